@@ -1,0 +1,335 @@
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "platform/write_checks.h"
+
+namespace ts2 {
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// 0 for the "*.htm" group (htm and html), 1 for "*.txt", -1 for anything else.
+int PageGroup(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return -1;
+  std::string_view ext = name.substr(dot + 1);
+  if (EqualsIgnoringAsciiCase(ext, "htm") || EqualsIgnoringAsciiCase(ext, "html")) return 0;
+  if (EqualsIgnoringAsciiCase(ext, "txt")) return 1;
+  return -1;
+}
+
+enum class EntryKind { kFile, kFolder, kSkip };
+
+// Symbolic links count as their targets for files only: a link to a folder could loop.
+EntryKind KindOfEntry(int dir_fd, const dirent& entry) {
+  unsigned char type = entry.d_type;
+  if (type == DT_REG) return EntryKind::kFile;
+  if (type == DT_DIR) return EntryKind::kFolder;
+  struct stat st {};
+  if (type == DT_UNKNOWN) {
+    if (fstatat(dir_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::kSkip;
+    if (S_ISREG(st.st_mode)) return EntryKind::kFile;
+    if (S_ISDIR(st.st_mode)) return EntryKind::kFolder;
+    if (!S_ISLNK(st.st_mode)) return EntryKind::kSkip;
+    type = DT_LNK;
+  }
+  if (type == DT_LNK) {
+    if (fstatat(dir_fd, entry.d_name, &st, 0) != 0) return EntryKind::kSkip;
+    return S_ISREG(st.st_mode) ? EntryKind::kFile : EntryKind::kSkip;
+  }
+  return EntryKind::kSkip;
+}
+
+void SortListing(std::vector<std::string>& names) {
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return ListingBefore(a, b); });
+}
+
+template <typename Visit>
+std::string ReadFolder(const std::string& folder, Visit visit) {
+  DirHandle dir(opendir(folder.empty() ? "/" : folder.c_str()));
+  if (!dir) return ErrorText(errno);
+  int dir_fd = dirfd(dir.get());
+  errno = 0;
+  while (const dirent* entry = readdir(dir.get())) {
+    if (entry->d_name[0] != '.') visit(dir_fd, *entry);
+    errno = 0;
+  }
+  return errno != 0 ? ErrorText(errno) : std::string();
+}
+
+}  // namespace
+
+bool ListingBefore(std::string_view a, std::string_view b) {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    auto ua = static_cast<unsigned char>(UpperAscii(a[i]));
+    auto ub = static_cast<unsigned char>(UpperAscii(b[i]));
+    if (ua != ub) return ua < ub;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(),
+      [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+}
+
+Listing ListFiles(const std::string& folder, ListMode mode) {
+  Listing listing;
+  std::vector<std::string> texts;
+  listing.error = ReadFolder(folder, [&](int dir_fd, const dirent& entry) {
+    std::string_view name = entry.d_name;
+    int group = 0;
+    if (mode == ListMode::kPages) {
+      group = PageGroup(name);
+      if (group < 0) return;
+    }
+    if (KindOfEntry(dir_fd, entry) != EntryKind::kFile) return;
+    (group == 0 ? listing.names : texts).emplace_back(name);
+  });
+  SortListing(listing.names);
+  SortListing(texts);
+  listing.names.insert(listing.names.end(), std::make_move_iterator(texts.begin()),
+                       std::make_move_iterator(texts.end()));
+  return listing;
+}
+
+Listing ListSubfolders(const std::string& folder) {
+  Listing listing;
+  listing.error = ReadFolder(folder, [&](int dir_fd, const dirent& entry) {
+    if (KindOfEntry(dir_fd, entry) == EntryKind::kFolder) listing.names.emplace_back(entry.d_name);
+  });
+  SortListing(listing.names);
+  return listing;
+}
+
+bool IsTemporaryName(std::string_view name) {
+  return name.size() == 11 && name.substr(0, 5) == ".ts2-" &&
+         name.find('/') == std::string_view::npos;
+}
+
+std::vector<std::string> RemoveLeftoverTemporaries(const std::string& folder) {
+  std::vector<std::string> removed;
+  DirHandle dir(opendir(folder.empty() ? "/" : folder.c_str()));
+  if (!dir) return removed;
+  int dir_fd = dirfd(dir.get());
+  while (const dirent* entry = readdir(dir.get())) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    struct stat st {};
+    if (fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+      continue;
+    }
+    if (unlinkat(dir_fd, entry->d_name, 0) == 0) removed.push_back(JoinPath(folder, entry->d_name));
+  }
+  return removed;
+}
+
+PathKind KindOf(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return PathKind::kMissing;
+  if (S_ISREG(st.st_mode)) return PathKind::kFile;
+  if (S_ISDIR(st.st_mode)) return PathKind::kFolder;
+  return PathKind::kOther;
+}
+
+bool IsSymbolicLink(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::optional<std::int64_t> FileLength(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+std::optional<LocalDate> ModificationDate(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return std::nullopt;
+  std::tm local {};
+  time_t seconds = st.st_mtim.tv_sec;
+  if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
+  return LocalDate{local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
+}
+
+std::string MonthName(int month) {
+  if (month < 1 || month > 12) return {};
+  std::tm date {};
+  date.tm_mon = month - 1;
+  date.tm_mday = 1;
+  date.tm_year = 100;
+  char text[128];
+  std::size_t n = std::strftime(text, sizeof text, "%B", &date);
+  return std::string(text, n);
+}
+
+std::string ErrorText(int err) {
+  char buffer[256];
+  // GNU strerror_r may return a static text instead of filling the buffer.
+  const char* text = strerror_r(err, buffer, sizeof buffer);
+  return text;
+}
+
+std::string ReadWholeFile(const std::string& path, std::string& out) {
+  out.clear();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return ErrorText(errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    int err = errno;
+    close(fd);
+    return ErrorText(err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return "not a regular file";
+  }
+  auto expected = static_cast<std::size_t>(st.st_size);
+  // One byte more than the size, so that a file growing under us is noticed, not cut.
+  out.resize(expected + 1);
+  std::size_t got = 0;
+  std::string error;
+  while (got < out.size()) {
+    ssize_t n = read(fd, out.data() + got, out.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = ErrorText(errno);
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  if (error.empty() && got != expected) {
+    error = got < expected ? "short read: the file shrank while it was read"
+                           : "the file grew while it was read";
+  }
+  if (!error.empty()) {
+    out.clear();
+    return error;
+  }
+  out.resize(expected);
+  return {};
+}
+
+namespace {
+
+std::string ParentOf(const std::string& path) {
+  std::size_t slash = path.rfind(kSeparator);
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ErrorText(errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    mode_t mask = umask(022);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+// Writes head + tail to a fresh temporary file in path's folder and renames it over path.
+std::string ReplaceThroughTemporary(const std::string& path, std::string_view head,
+                                    std::string_view tail, bool page_must_exist) {
+  struct stat old {};
+  bool exists = lstat(path.c_str(), &old) == 0;
+  if (!exists && (errno != ENOENT || page_must_exist)) {
+    return errno == ENOENT ? "the file no longer exists" : ErrorText(errno);
+  }
+  if (exists) {
+    if (std::string refusal = WriteRefusal(path, old); !refusal.empty()) return refusal;
+  }
+  std::string folder = ParentOf(path);
+  if (std::string refusal = FolderWriteRefusal(folder); !refusal.empty()) return refusal;
+
+  std::string temp = folder == "." ? std::string(".ts2-XXXXXX") : JoinPath(folder, ".ts2-XXXXXX");
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return "cannot create a temporary file: " + ErrorText(errno);
+
+  std::string error = WriteAll(fd, head);
+  if (error.empty()) error = WriteAll(fd, tail);
+  if (error.empty()) {
+    if (exists) {
+      // chown may fail for an ordinary user; the page then belongs to whoever runs the tool.
+      if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+        (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+      }
+    }
+    if (fchmod(fd, exists ? (old.st_mode & 07777) : NewFileMode()) != 0) error = ErrorText(errno);
+  }
+  if (error.empty() && fdatasync(fd) != 0) error = ErrorText(errno);
+  if (close(fd) != 0 && error.empty()) error = ErrorText(errno);
+  if (error.empty() && rename(temp.c_str(), path.c_str()) != 0) error = ErrorText(errno);
+  if (!error.empty()) {
+    unlink(temp.c_str());
+    return "cannot write: " + error;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string ReplacePageFile(const std::string& path, std::string_view head, std::string_view tail) {
+  return ReplaceThroughTemporary(path, head, tail, true);
+}
+
+std::string WriteWholeFile(const std::string& path, std::string_view content) {
+  return ReplaceThroughTemporary(path, content, {}, false);
+}
+
+std::string CurrentFolder() {
+  std::string buffer(4096, '\0');
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+  buffer.resize(std::strlen(buffer.c_str()));
+  return buffer;
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path.append(folder);
+  if (path.empty() || path.back() != kSeparator) path.push_back(kSeparator);
+  path.append(name);
+  return path;
+}
+
+}  // namespace ts2

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The only code that touches the file system or the clock. Paths are native byte strings
+// joined with '/'; a folder path carries no trailing separator (the top folder is "/").
+namespace ts2 {
+
+inline constexpr char kSeparator = '/';
+
+enum class ListMode { kPages, kAllFiles };
+
+// A listing of one folder. error is empty when the folder could be read; names are leaf names.
+struct Listing {
+  std::vector<std::string> names;
+  std::string error;
+};
+
+// Returns the regular files of folder that the mode selects, hidden names and symbolic links
+// to folders left out, in the walker's order: pages give the "htm"/"html" group, then "txt".
+Listing ListFiles(const std::string& folder, ListMode mode);
+
+// Returns the subfolders of folder to walk into: real folders only, hidden ones left out, sorted.
+Listing ListSubfolders(const std::string& folder);
+
+// Orders names as every listing does: ASCII letters upper-cased first, then the bytes themselves.
+bool ListingBefore(std::string_view a, std::string_view b);
+
+// Returns true if and only if name has the form of our temporary files (".ts2-" + 6 characters).
+bool IsTemporaryName(std::string_view name);
+
+// Removes the temporary files that an interrupted run left in folder; returns the paths removed.
+std::vector<std::string> RemoveLeftoverTemporaries(const std::string& folder);
+
+enum class PathKind { kMissing, kFile, kFolder, kOther };
+
+// Returns what path names after following symbolic links; kMissing when it cannot be queried.
+PathKind KindOf(const std::string& path);
+
+// Returns true if and only if path itself (not its target) is a symbolic link.
+bool IsSymbolicLink(const std::string& path);
+
+// Returns the length in bytes of the file at path (links followed), or nothing on failure.
+std::optional<std::int64_t> FileLength(const std::string& path);
+
+struct LocalDate {
+  int day = 0;    // 1..31
+  int month = 0;  // 1..12
+  int year = 0;   // four digits
+};
+
+// Returns the local date of path's last modification (links followed), or nothing on failure.
+std::optional<LocalDate> ModificationDate(const std::string& path);
+
+// Returns the locale's full name of month 1..12 (strftime "%B"), bytes as the C library gives.
+std::string MonthName(int month);
+
+// Returns the text of errno value err, as strerror gives it.
+std::string ErrorText(int err);
+
+// Reads the whole file at path into out. Returns an empty text on success, else what failed;
+// a file that yields fewer or more bytes than its size is a failure, never a cut text.
+std::string ReadWholeFile(const std::string& path, std::string& out);
+
+// Replaces the page at path by head followed by tail, crash-safely: a temporary file beside
+// it gets the bytes and the page's mode, owner and group, and is renamed over the page.
+// Returns an empty text on success, else what failed; the page is then left as it was.
+// A symbolic link, a page without write permission and a folder without write bit are refused.
+std::string ReplacePageFile(const std::string& path, std::string_view head, std::string_view tail);
+
+// Creates or replaces the file at path with content, crash-safely as ReplacePageFile does;
+// a new file gets mode 0666 less the umask. Returns an empty text on success, else what failed.
+std::string WriteWholeFile(const std::string& path, std::string_view content);
+
+// The current working directory, or an empty text when it cannot be read.
+std::string CurrentFolder();
+
+// Joins folder and name with one separator ("/" + "a" gives "/a").
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+}  // namespace ts2

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ts2 {
+
+// A list page being written. It exists under its own name from Open on, as the walk that
+// follows must find it; writes are buffered and Close reports the first failure.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  // Creates target, or empties the file of that name. Returns an empty text on success, else
+  // what failed. A symbolic link, a folder, a file or folder without write permission are refused.
+  std::string Open(const std::string& target);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Target() const { return target_; }
+
+  // Appends text; a failure is kept and returned by Close.
+  void Write(std::string_view text);
+
+  // Writes what is buffered and closes the file. Returns an empty text on success.
+  std::string Close();
+
+ private:
+  void Flush();
+
+  int fd_ = -1;
+  std::string target_;
+  std::string buffer_;
+  std::string error_;
+};
+
+}  // namespace ts2

@@ -1,0 +1,188 @@
+#include "process/process.h"
+
+#include "lists/index.h"
+#include "lists/list_pages.h"
+#include "lists/validation_page.h"
+#include "platform/file_system.h"
+#include "rename/filename_case.h"
+#include "stamps/stamps.h"
+#include "stats/statistics.h"
+#include "text/alt_text.h"
+#include "text/case.h"
+#include "text/find_replace.h"
+#include "text/new_lines.h"
+#include "text/tag_case.h"
+#include "walk/caption.h"
+
+namespace ts2 {
+namespace {
+
+void SizeStamps(Tool& tool, JobHost& host, const std::string& path) {
+  UpdatePageStamps(tool, host, path, 4);
+}
+void DateStamps(Tool& tool, JobHost& host, const std::string& path) {
+  UpdatePageStamps(tool, host, path, 10);
+}
+
+OperationTable MakeOperations() {
+  OperationTable table;
+  table.counted = {
+      FindReplacePage,   // 0
+      ConvertTagCase,    // 1
+      CheckAltText,      // 2
+      ConvertNewLines,   // 3
+      SizeStamps,        // 4
+      AddValidationLink, // 5
+      AddFileListEntry,  // 6
+      UpperFilename,     // 7
+      LowerFilename,     // 8
+      ProperFilename,    // 9
+      DateStamps,        // 10
+      nullptr,           // 11: counting, handled by DoOperation itself
+      AddFileStats,      // 12
+      CollectPageIndex,  // 13
+  };
+  table.newest_date = NoteNewestDate;
+  return table;
+}
+
+// One job walk: its caption prefix, the counter from zero, the whole site with code.
+void RunWalk(Tool& tool, JobHost& host, const std::string& prefix, int code, bool all_files) {
+  tool.job.CaptionPfx = prefix;
+  tool.job.FileCount = 0;
+  WalkFolder(tool, host, tool.job.SiteRoot, code, all_files);
+}
+
+void CountPass(Tool& tool, JobHost& host, bool all_files) {
+  tool.job.CaptionPfx = "Tessarine 2: Counting Files";
+  tool.job.FileTotal = 0;
+  WalkFolder(tool, host, tool.job.SiteRoot, kCountCode, all_files);
+}
+
+// Returns true when find and replace is to run, with FindTxt and ReplTxt prepared.
+bool PrepareFindReplace(Tool& tool, JobHost& host, const ProcessRequest& request) {
+  if (request.RepDta.empty()) return false;
+  tool.job.FindTxt = ExpandSearchCodes(request.RepDta);
+  if (!request.RpWDta.empty()) {
+    tool.job.ReplTxt = ExpandSearchCodes(request.RpWDta);
+  } else {
+    if (!host.ConfirmDeletion()) return false;
+    tool.job.ReplTxt.clear();
+  }
+  // A lone bar expands to nothing; an empty pattern would match everywhere without end.
+  if (tool.job.FindTxt.empty()) {
+    host.ReportProblem("Replace", "the find text is empty once its | codes are expanded; "
+                                  "find and replace skipped");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const OperationTable& Operations() {
+  static const OperationTable table = MakeOperations();
+  return table;
+}
+
+std::string SiteRootOf(JobHost& host, const std::string& folder_label) {
+  if (folder_label.find(kSeparator) == std::string::npos) {
+    host.ReportProblem(folder_label, "not a path of a page in a site folder");
+    return {};
+  }
+  std::string root = ParentFolder(folder_label);
+  if (root.empty()) {
+    host.ReportProblem("/", "the file system's top folder is not walked as a site");
+    return {};
+  }
+  if (KindOf(root) != PathKind::kFolder) {
+    host.ReportProblem(root, "the site folder does not exist");
+    return {};
+  }
+  return root;
+}
+
+void Process(Tool& tool, JobHost& host, const ProcessRequest& request) {
+  if (request.FldrData.empty()) return;
+  tool.job.Operations = &Operations();
+  tool.job.SiteRoot = SiteRootOf(host, request.FldrData);
+  if (!tool.job.SiteRoot.empty()) {
+    CountPass(tool, host, false);
+
+    if (PrepareFindReplace(tool, host, request)) {
+      RunWalk(tool, host, "Tessarine 2: Find and replace", 0, false);
+    }
+    if (request.HTMLTags) {
+      if (tool.prefs.TagCase == "Upper" || tool.prefs.TagCase == "Lower") {
+        RunWalk(tool, host, "Tessarine 2: HTML Tag Case Conversion", 1, false);
+      } else {
+        host.ReportProblem("TagCase", "neither \"Upper\" nor \"Lower\"; tag case skipped");
+      }
+    }
+    if (request.ALTText) RunWalk(tool, host, "Tessarine 2: ALT Text Checking/Insertion", 2, false);
+    if (request.NewLines) {
+      if (tool.prefs.NuLine >= 0 && tool.prefs.NuLine <= 3) {
+        RunWalk(tool, host, "Tessarine 2: NewLine Code Conversion", 3, false);
+      } else {
+        host.ReportProblem("NuLine", "not a new line format from 0 to 3; new lines skipped");
+      }
+    }
+    if (request.DSSChk) {
+      RunWalk(tool, host, "Tessarine 2: File Size Checking", 4, false);
+      RunWalk(tool, host, "Tessarine 2: File Datestamp Checking", 10, false);
+      tool.job.FileCount = 0;
+      WalkFolder(tool, host, tool.job.SiteRoot, 10, false);
+    }
+    if (request.ValChk) {
+      tool.job.CaptionPfx = "Tessarine 2: Creating Validation Links";
+      tool.job.FileCount = 0;
+      if (OpenValidationPage(tool, host)) {
+        WalkFolder(tool, host, tool.job.SiteRoot, 5, false);
+        CloseValidationPage(tool, host);
+      }
+    }
+    if (request.IdxChk) {
+      const Prefs& prefs = tool.prefs;
+      if (!prefs.FilFil.empty()) {
+        tool.job.CaptionPfx = "Tessarine 2: Creating File List";
+        tool.job.FileCount = 0;
+        std::string list_template = LoadListTemplate(tool, host);
+        if (OpenFileListPage(tool, host, list_template, tool.job.SiteRoot)) {
+          WalkFolder(tool, host, tool.job.SiteRoot, 6, false);
+          CloseListPage(tool, host, list_template);
+        }
+      }
+      if (prefs.IdxAnc == 1 || prefs.IdxIdx == 1 || prefs.IdxMet == 1) {
+        tool.job.CaptionPfx = "Tessarine 2: Creating Index";
+        tool.job.FileCount = 0;
+        tool.job.RootLen = static_cast<std::int64_t>(tool.job.SiteRoot.size());
+        ResetIndex(tool.job.Index);
+        WalkFolder(tool, host, tool.job.SiteRoot, 13, false);
+        std::string list_template = LoadListTemplate(tool, host);
+        if (OpenIndexPage(tool, host, list_template, tool.job.SiteRoot)) {
+          WriteIndexEntries(tool, host);
+          CloseListPage(tool, host, list_template);
+        }
+      }
+    }
+  }
+  host.SetTitle(kIdleTitle);
+}
+
+void RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label, int code,
+                    bool all_files) {
+  if (folder_label.empty()) return;
+  tool.job.Operations = &Operations();
+  tool.job.SiteRoot = SiteRootOf(host, folder_label);
+  if (!tool.job.SiteRoot.empty()) {
+    CountPass(tool, host, all_files);
+    const char* prefix = code == 7   ? "Tessarine 2: Uppercase Filenames"
+                         : code == 8 ? "Tessarine 2: Lowercase Filenames"
+                         : code == 9 ? "Tessarine 2: Propercase Filenames"
+                                     : "Tessarine 2: Getting File Stats";
+    RunWalk(tool, host, prefix, code, all_files);
+  }
+  host.SetTitle(kIdleTitle);
+}
+
+}  // namespace ts2

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/output_file.h"
+
+namespace ts2 {
+
+struct OperationTable;
+
+// One entry of the index, linked in label order. Slots are never moved or removed.
+struct IndexEntry {
+  std::int64_t Prev = -1;
+  std::int64_t Next = -1;
+  std::string Label;
+  std::string Link;
+};
+
+// The collected index: slots in the order added, chained by Prev/Next in label order.
+// The routines over it live with the index collection; the table itself is job state.
+struct IndexTable {
+  std::vector<IndexEntry> Slots;
+  std::int64_t Head = -1;
+  std::int64_t Count = 0;
+  std::int64_t Tail = -1;
+  // Kept beside the chain so that finding a place costs O(log n): Order[i] is the slot of the
+  // i-th entry in label order.
+  std::vector<std::int64_t> Order;
+};
+
+// The variables that the jobs of one command share.
+struct JobState {
+  std::unique_ptr<OutputFile> ListFileNo;  // the list page open for writing, if any
+  std::int64_t RootLen = 0;
+  std::int64_t FileTotal = 0;
+  std::int64_t FileCount = 0;
+  std::string CaptionPfx;
+  std::string FindTxt;
+  std::string ReplTxt;
+  std::int64_t NewestDate = 0;
+  IndexTable Index;
+
+  std::string SiteRoot;                          // the folder the current command walks
+  const OperationTable* Operations = nullptr;    // set by the command that starts the walks
+  bool ListPageFailed = false;                   // the open list page could not be written
+  std::string PageBuffer;                        // reused by page reads
+};
+
+}  // namespace ts2

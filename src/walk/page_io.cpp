@@ -1,0 +1,28 @@
+#include "walk/page_io.h"
+
+#include "platform/file_system.h"
+
+namespace ts2 {
+
+void StripTrailingBreaks(std::string& text) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+}
+
+bool ReadPage(JobHost& host, const std::string& path, std::string& text) {
+  std::string error = ReadWholeFile(path, text);
+  if (!error.empty()) {
+    host.ReportProblem(path, "cannot read: " + error);
+    return false;
+  }
+  StripTrailingBreaks(text);
+  return true;
+}
+
+void WritePageIfChanged(JobHost& host, const std::string& path, std::string_view old_text,
+                        std::string_view new_text) {
+  if (new_text == old_text) return;
+  std::string error = ReplacePageFile(path, new_text, "\r\n");
+  if (!error.empty()) host.ReportProblem(path, error);
+}
+
+}  // namespace ts2

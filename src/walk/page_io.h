@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "walk/job_host.h"
+
+namespace ts2 {
+
+// Reads the page at path into text without its trailing CR and LF characters.
+// Returns false if and only if the page could not be read whole; that is reported.
+bool ReadPage(JobHost& host, const std::string& path, std::string& text);
+
+// Strips every trailing CR and LF from text.
+void StripTrailingBreaks(std::string& text);
+
+// Rewrites the page as new_text + CR LF when new_text differs from old_text; an unchanged
+// page is not touched. A failure is reported and leaves the page as it was.
+void WritePageIfChanged(JobHost& host, const std::string& path, std::string_view old_text,
+                        std::string_view new_text);
+
+}  // namespace ts2

@@ -1,0 +1,52 @@
+#include "walk/walker.h"
+
+#include "platform/file_system.h"
+#include "walk/caption.h"
+
+namespace ts2 {
+
+PerFileRoutine OperationTable::Find(int code) const {
+  if (code >= 0 && code < static_cast<int>(counted.size())) {
+    return counted[static_cast<std::size_t>(code)];
+  }
+  return code == kNewestDateCode ? newest_date : nullptr;
+}
+
+void WalkFolder(Tool& tool, JobHost& host, const std::string& folder, int code, bool all_files) {
+  // The counting pass opens every run: it clears what an interrupted earlier run left.
+  if (code == kCountCode) RemoveLeftoverTemporaries(folder);
+
+  // Listed whole before the first visit: a visitor may rename the file it is given.
+  Listing files = ListFiles(folder, all_files ? ListMode::kAllFiles : ListMode::kPages);
+  if (!files.error.empty()) {
+    host.ReportProblem(folder, "cannot list the folder: " + files.error);
+    return;
+  }
+  for (const std::string& name : files.names) DoOperation(tool, host, JoinPath(folder, name), code);
+
+  Listing folders = ListSubfolders(folder);
+  if (!folders.error.empty()) {
+    host.ReportProblem(folder, "cannot list the folder: " + folders.error);
+    return;
+  }
+  for (const std::string& name : folders.names) {
+    WalkFolder(tool, host, JoinPath(folder, name), code, all_files);
+  }
+}
+
+void DoOperation(Tool& tool, JobHost& host, const std::string& path, int code) {
+  if (code < 100) ++tool.job.FileCount;
+  if (code == kCountCode) {
+    CountFile(tool, host);
+    return;
+  }
+  if (tool.job.Operations == nullptr) return;
+  if (PerFileRoutine routine = tool.job.Operations->Find(code)) routine(tool, host, path);
+}
+
+void CountFile(Tool& tool, JobHost& host) {
+  ++tool.job.FileTotal;
+  host.SetTitle(CountingCaption(tool.job));
+}
+
+}  // namespace ts2

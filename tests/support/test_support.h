@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "walk/job_host.h"
+
+namespace ts2::testing {
+
+// A JobHost that records every call, and answers the deletion question as told.
+class RecordingHost : public JobHost {
+ public:
+  struct Problem {
+    std::string path;
+    std::string what;
+  };
+
+  void SetTitle(std::string_view caption) override { titles.emplace_back(caption); }
+  bool ConfirmDeletion() override {
+    ++questions;
+    return answer;
+  }
+  void ReportProblem(std::string_view path, std::string_view what) override {
+    problems.push_back({std::string(path), std::string(what)});
+  }
+
+  bool answer = true;
+  int questions = 0;
+  std::vector<std::string> titles;
+  std::vector<Problem> problems;
+};
+
+// A fresh folder under the system's temporary folder, removed (made writable first) at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Returns path() joined with relative.
+  std::string operator/(std::string_view relative) const;
+
+ private:
+  std::string path_;
+};
+
+// Writes bytes to path, creating its folders.
+void WriteFile(const std::string& path, std::string_view bytes);
+
+// Returns the bytes of path; fails the test when it cannot be read.
+std::string ReadFile(const std::string& path);
+
+// Sets path's modification time to seconds since the epoch.
+void SetModificationTime(const std::string& path, std::int64_t seconds);
+
+// Returns path's modification time in nanoseconds since the epoch.
+std::int64_t ModificationTimeNs(const std::string& path);
+
+// Copies the fixture folder tests/fixtures/name into folder.
+void CopyFixture(std::string_view name, const std::string& folder);
+
+// The result of running the command-line program.
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs tessarine2-cli with args in working folder cwd, stdin from /dev/null.
+CliRun RunCli(const std::vector<std::string>& args, const std::string& cwd,
+              std::string_view input = {});
+
+}  // namespace ts2::testing
