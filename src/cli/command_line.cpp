@@ -1,7 +1,255 @@
 #include "cli/command_line.h"
 
-namespace ts2 {
+#include <CLI/CLI.hpp>
+#include <clocale>
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
-int RunCommandLine(int, char**) { return 0; }
+#include "cli/cli_host.h"
+#include "platform/file_system.h"
+#include "process/process.h"
+#include "settings/prefs.h"
+#include "stats/statistics.h"
+#include "version.h"
+
+namespace ts2 {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tessarine2-cli [--set FIELD=VALUE]... [-q|--quiet] COMMAND ...\n"
+    "  process SITE [--replace TEXT] [--with TEXT] [--yes] [--tag-case] [--alt-text]\n"
+    "               [--new-lines] [--stamps] [--validation] [--index] [--defaults]\n"
+    "  upper SITE | lower SITE | proper SITE\n"
+    "  stats SITE [--json]\n"
+    "  prefs [--save]\n"
+    "  --help, --version\n"
+    "\n"
+    "SITE is a page in the site's top folder, or the top folder itself.\n"
+    "Preferences load from choices.ts2 in the current folder; --set changes one field\n"
+    "of them for this run (--set CaseSens=0). prefs --save writes them back.\n";
+
+struct UsageError {
+  std::string message;
+};
+
+// CLI11 takes a word that looks like an option for an option's name; the value of
+// --replace and --with is always the next word, so it is glued on before parsing.
+std::vector<std::string> GlueTextValues(int argc, char** argv) {
+  std::vector<std::string> args;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (!options_ended && arg == "--") options_ended = true;
+    if (!options_ended && (arg == "--replace" || arg == "--with") && i + 1 < argc) {
+      arg += "=";
+      arg += argv[++i];
+    }
+    args.push_back(std::move(arg));
+  }
+  return args;
+}
+
+// The absolute site path, without trailing separators.
+std::string AbsoluteSite(const std::string& site) {
+  std::string path = site;
+  if (path.empty() || path.front() != kSeparator) path = JoinPath(CurrentFolder(), path);
+  while (path.size() > 1 && path.back() == kSeparator) path.pop_back();
+  return path;
+}
+
+// What the window's folder label would hold: the page itself, or for a folder a name
+// inside it, whose parent folder is then the site root.
+std::string FolderLabel(const std::string& site) {
+  std::string path = AbsoluteSite(site);
+  return KindOf(path) == PathKind::kFolder ? JoinPath(path, ".") : path;
+}
+
+void ApplySets(Prefs& prefs, const std::vector<std::string>& sets) {
+  for (const std::string& set : sets) {
+    std::size_t eq = set.find('=');
+    if (eq == std::string::npos) throw UsageError{"--set " + set + ": expected FIELD=VALUE"};
+    std::string name = set.substr(0, eq);
+    const PrefsField* field = FindPrefsField(name);
+    if (field == nullptr) {
+      throw UsageError{"--set " + name + ": " +
+                       (name == "AppPath" ? "AppPath cannot be set" : "no such field")};
+    }
+    if (!SetPrefsField(prefs, *field, std::string_view(set).substr(eq + 1))) {
+      throw UsageError{"--set " + name + ": not a whole number"};
+    }
+  }
+}
+
+void PrintStats(const Tool& tool, bool json) {
+  std::array<StatisticsRow, 10> rows = FillStatistics(tool.stats);
+  if (json) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const StatisticsRow& row : rows) {
+      list.push_back({{"caption", std::string(row.caption)},
+                      {"files", row.files},
+                      {"bytes", row.bytes},
+                      {"percent", row.percent}});
+    }
+    // Captions are the locale's bytes; replace what is not UTF-8 rather than fail.
+    std::string text = list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::fputs((text + "\n").c_str(), stdout);
+    return;
+  }
+  for (const StatisticsRow& row : rows) {
+    std::string line(row.caption);
+    line += "\t" + std::to_string(row.files) + "\t" + std::to_string(row.bytes) + "\t" +
+            std::to_string(row.percent) + "\n";
+    std::fputs(line.c_str(), stdout);
+  }
+}
+
+struct Options {
+  std::vector<std::string> sets;
+  bool quiet = false;
+  bool version = false;
+  std::string site;
+  std::string replace;
+  std::string with;
+  bool yes = false;
+  bool tag_case = false;
+  bool alt_text = false;
+  bool new_lines = false;
+  bool stamps = false;
+  bool validation = false;
+  bool index = false;
+  bool defaults = false;
+  bool json = false;
+  bool save = false;
+};
+
+int Run(CLI::App& app, const Options& o, CLI::App* process, CLI::App* upper, CLI::App* lower,
+        CLI::App* proper, CLI::App* stats, CLI::App* prefs_command) {
+  if (o.version) {
+    std::printf("tessarine2-cli %s\n", kVersion);
+    return 0;
+  }
+  if (app.get_subcommands().empty()) throw UsageError{"a command is required"};
+
+  Tool tool;
+  tool.AppPath = CurrentFolder();
+  ChoicesLoad load = LoadChoices(tool.prefs, tool.AppPath);
+  ApplySets(tool.prefs, o.sets);
+
+  CliHost host(o.quiet, o.yes ? DeletionAnswer::kYes : DeletionAnswer::kAsk);
+  if (load.found && !load.complete) {
+    std::string path = ChoicesPath(tool.AppPath);
+    host.Warn(load.error.empty()
+                  ? path + ": some fields could not be read; they keep their defaults"
+                  : path + ": cannot read (" + load.error + "); the defaults stand");
+  }
+
+  if (prefs_command->parsed()) {
+    if (o.save) {
+      std::string error = SavePreferences(tool.prefs, tool.AppPath);
+      if (!error.empty()) host.ReportProblem(ChoicesPath(tool.AppPath), error);
+    } else {
+      std::string text;
+      for (const PrefsField& field : PrefsFields()) {
+        text += std::string(field.name) + "=" + PrefsFieldValue(tool.prefs, field) + "\n";
+      }
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    return host.HadProblems() ? 1 : 0;
+  }
+
+  std::string label = FolderLabel(o.site);
+  if (process->parsed()) {
+    ProcessRequest request;
+    request.FldrData = label;
+    request.RepDta = o.replace;
+    request.RpWDta = o.with;
+    const Prefs& p = tool.prefs;
+    request.HTMLTags = o.tag_case || (o.defaults && p.HTMLTags == 1);
+    request.ALTText = o.alt_text || (o.defaults && p.ALTText == 1);
+    request.NewLines = o.new_lines || (o.defaults && p.NewLines == 1);
+    request.DSSChk = o.stamps || (o.defaults && p.DSSChk == 1);
+    request.ValChk = o.validation || (o.defaults && p.ValChk == 1);
+    request.IdxChk = o.index || (o.defaults && p.IdxChk == 1);
+    Process(tool, host, request);
+  } else if (stats->parsed()) {
+    tool.stats = StatTotals{};
+    RunAllFilesJob(tool, host, label, 12, true);
+    PrintStats(tool, o.json);
+  } else {
+    int code = upper->parsed() ? 7 : lower->parsed() ? 8 : 9;
+    (void)proper;
+    RunAllFilesJob(tool, host, label, code, true);
+  }
+  return host.HadProblems() ? 1 : 0;
+}
+
+CLI::App* AddSiteCommand(CLI::App& app, const char* name, const char* about, Options& o) {
+  CLI::App* command = app.add_subcommand(name, about);
+  command->add_option("SITE", o.site, "a page in the site's top folder, or that folder")
+      ->required();
+  return command;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  Options o;
+  CLI::App app("Tessarine 2: find and replace, tag case, ALT text, line breaks, stamps and list "
+               "pages over a folder of web pages",
+               "tessarine2-cli");
+  app.set_help_flag();
+  bool help = false;
+  app.add_flag("-h,--help", help);
+  app.add_flag("--version", o.version);
+  app.add_option("--set", o.sets)->type_name("FIELD=VALUE");
+  app.add_flag("-q,--quiet", o.quiet);
+  app.require_subcommand(0, 1);
+
+  CLI::App* process = AddSiteCommand(app, "process", "run the selected jobs over the site", o);
+  auto take_last = [](CLI::Option* option) {
+    option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  };
+  take_last(process->add_option("--replace", o.replace));
+  take_last(process->add_option("--with", o.with));
+  process->add_flag("--yes", o.yes);
+  process->add_flag("--tag-case", o.tag_case);
+  process->add_flag("--alt-text", o.alt_text);
+  process->add_flag("--new-lines", o.new_lines);
+  process->add_flag("--stamps", o.stamps);
+  process->add_flag("--validation", o.validation);
+  process->add_flag("--index", o.index);
+  process->add_flag("--defaults", o.defaults);
+  CLI::App* upper = AddSiteCommand(app, "upper", "rename every file to UPPER case", o);
+  CLI::App* lower = AddSiteCommand(app, "lower", "rename every file to lower case", o);
+  CLI::App* proper = AddSiteCommand(app, "proper", "rename every file to Proper case", o);
+  CLI::App* stats = AddSiteCommand(app, "stats", "print the statistics of the site's files", o);
+  stats->add_flag("--json", o.json);
+  CLI::App* prefs = app.add_subcommand("prefs", "print the preferences, or --save them");
+  prefs->add_flag("--save", o.save);
+  for (CLI::App* command : {process, upper, lower, proper, stats, prefs}) {
+    command->set_help_flag();
+  }
+
+  std::vector<std::string> args = GlueTextValues(argc, argv);
+  std::reverse(args.begin(), args.end());
+  try {
+    app.parse(args);
+    if (help) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    return Run(app, o, process, upper, lower, proper, stats, prefs);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "tessarine2-cli: %s\n%s", e.what(), kUsage);
+    return 2;
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "tessarine2-cli: %s\n%s", e.message.c_str(), kUsage);
+    return 2;
+  }
+}
 
 }  // namespace ts2

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,9 +28,9 @@ struct IndexTable {
   std::int64_t Head = -1;
   std::int64_t Count = 0;
   std::int64_t Tail = -1;
-  // Kept beside the chain so that finding a place costs O(log n): Order[i] is the slot of the
-  // i-th entry in label order.
-  std::vector<std::int64_t> Order;
+  // Kept beside the chain so that finding a place costs O(log n): label to slot, in label
+  // order; a multimap puts an equal label after those already there, as the chain does.
+  std::multimap<std::string, std::int64_t, std::less<>> Order;
 };
 
 // The variables that the jobs of one command share.

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "walk/job_host.h"
+
+namespace ts2 {
+
+// How the command line answers the deletion question.
+enum class DeletionAnswer { kAsk, kYes };
+
+// The command line's JobHost: problems as "PATH: WHAT" lines on stderr, progress as one
+// line rewritten in place when stderr is a terminal.
+class CliHost : public JobHost {
+ public:
+  CliHost(bool quiet, DeletionAnswer answer);
+  ~CliHost() override;
+
+  void SetTitle(std::string_view caption) override;
+  bool ConfirmDeletion() override;
+  void ReportProblem(std::string_view path, std::string_view what) override;
+
+  // Prints a warning line unless quiet; warnings do not change the exit status.
+  void Warn(std::string_view text);
+
+  bool HadProblems() const { return problems_ > 0; }
+
+ private:
+  void ClearProgress();
+
+  bool quiet_;
+  DeletionAnswer answer_;
+  bool progress_ = false;      // stderr is a terminal and progress is wanted
+  bool line_shown_ = false;    // a progress line is on the screen
+  long problems_ = 0;
+  std::chrono::steady_clock::time_point last_draw_{};
+};
+
+}  // namespace ts2
