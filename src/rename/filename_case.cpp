@@ -1,8 +1,65 @@
 #include "rename/filename_case.h"
 
+#include "platform/file_system.h"
+#include "platform/rename.h"
+#include "walk/caption.h"
+
 namespace ts2 {
-void UpperFilename(Tool&, JobHost&, const std::string&) {}
-void LowerFilename(Tool&, JobHost&, const std::string&) {}
-void ProperFilename(Tool&, JobHost&, const std::string&) {}
+namespace {
+
+// Only the 52 ASCII letters change, by 32 in the character code; accented bytes stay.
+char RaiseLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char LowerLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+using NewName = std::string (*)(std::string_view name);
+
+void RenameTo(Tool& tool, JobHost& host, const std::string& path, NewName new_name_of) {
+  host.SetTitle(JobCaption(tool.job));
+  std::string name = LeafName(path);
+  std::string new_name = new_name_of(name);
+  if (new_name == name) return;
+  std::string folder = ParentFolder(path);
+  if (folder.empty()) folder.push_back(kSeparator);
+  if (std::string error = RenameInFolder(folder, name, new_name); !error.empty()) {
+    host.ReportProblem(path, error);
+  }
+}
+
+}  // namespace
+
+std::string LeafName(const std::string& path) {
+  std::size_t slash = path.rfind(kSeparator);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string UpperName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = RaiseLetter(c);
+  return out;
+}
+
+std::string LowerName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = LowerLetter(c);
+  return out;
+}
+
+std::string ProperName(std::string_view name) {
+  std::string out = LowerName(name);
+  if (!out.empty()) out.front() = RaiseLetter(out.front());
+  return out;
+}
+
+void UpperFilename(Tool& tool, JobHost& host, const std::string& path) {
+  RenameTo(tool, host, path, UpperName);
+}
+
+void LowerFilename(Tool& tool, JobHost& host, const std::string& path) {
+  RenameTo(tool, host, path, LowerName);
+}
+
+void ProperFilename(Tool& tool, JobHost& host, const std::string& path) {
+  RenameTo(tool, host, path, ProperName);
+}
 
 }  // namespace ts2

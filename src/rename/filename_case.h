@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "walk/job_host.h"
 #include "walk/tool.h"
@@ -11,5 +12,17 @@ namespace ts2 {
 void UpperFilename(Tool& tool, JobHost& host, const std::string& path);
 void LowerFilename(Tool& tool, JobHost& host, const std::string& path);
 void ProperFilename(Tool& tool, JobHost& host, const std::string& path);
+
+// Returns the text of path after its last separator (all of path when it has none).
+std::string LeafName(const std::string& path);
+
+// Returns name with every ASCII letter in upper case; other bytes are kept.
+std::string UpperName(std::string_view name);
+
+// Returns name with every ASCII letter in lower case; other bytes are kept.
+std::string LowerName(std::string_view name);
+
+// Returns name in lower case with only its first character raised, when that is a letter.
+std::string ProperName(std::string_view name);
 
 }  // namespace ts2

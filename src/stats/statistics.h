@@ -13,6 +13,15 @@ namespace ts2 {
 // The per-file routine of code 12: counts the file and its bytes under its kind.
 void AddFileStats(Tool& tool, JobHost& host, const std::string& path);
 
+// The kinds that the statistics tell apart.
+enum class FileKind { kHtml, kJpeg, kGif, kPng, kZip, kArc, kOther };
+
+// Returns the text after the last "." of path in upper case; empty when path has no ".".
+std::string UpperExtension(const std::string& path);
+
+// Returns the kind of a file whose upper-case extension is ext.
+FileKind KindOfExtension(std::string_view ext);
+
 // One row of the statistics window.
 struct StatisticsRow {
   std::string_view caption_name;  // the caption label's control name, "Ttl_jpg"

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+namespace ts2 {
+
+// How a file is moved to a name that must not exist yet.
+enum class MoveMethod {
+  kAuto,            // renameat2 with RENAME_NOREPLACE; link then unlink where it is missing
+  kLinkThenUnlink,  // only link then unlink, as on a file system without RENAME_NOREPLACE
+};
+
+// Moves the entry at path from to path to, never replacing an existing to.
+// Returns 0 on success or the errno value: EEXIST when to already exists.
+int MoveNoReplace(const std::string& from, const std::string& to,
+                  MoveMethod method = MoveMethod::kAuto);
+
+// Renames the entry old_name in folder to new_name, the entry itself: a symbolic link is
+// renamed as a link and its target is left alone. Another file of the new name is never
+// replaced; where the new name is the same file (a case-insensitive file system) the rename
+// goes through a hidden temporary name in the folder. A folder without any write bit is
+// refused, also when running as root. Returns an empty text on success, else what failed;
+// the entry then keeps its old name.
+std::string RenameInFolder(const std::string& folder, const std::string& old_name,
+                           const std::string& new_name, MoveMethod method = MoveMethod::kAuto);
+
+// Renames old_name to new_name in folder in two steps through a fresh hidden temporary name,
+// each step without replacing. Returns an empty text on success, else what failed; the entry
+// then has its old name again, or the text names where it was left.
+std::string RenameThroughTemporary(const std::string& folder, const std::string& old_name,
+                                   const std::string& new_name,
+                                   MoveMethod method = MoveMethod::kAuto);
+
+// Returns true if and only if name has the form of the temporary names of a two-step rename.
+bool IsRenameTemporaryName(const std::string& name);
+
+}  // namespace ts2
