@@ -1,11 +1,34 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "walk/job_host.h"
 #include "walk/tool.h"
 
 namespace ts2 {
+
+inline constexpr std::string_view kLeafAlt = "<Leaf>";
+inline constexpr std::string_view kSrcError = "Error in SRC parameter";
+
+// Returns the text from the 1-based position up to, not including, the next ">" (or to the
+// end of the text); a position beyond the end gives an empty text.
+std::string_view TagBody(std::string_view text, std::int64_t position);
+
+// Returns 1 if and only if the tag text holds a, l, t, "=" in a row, letters in any case.
+int HasAltAttr(std::string_view tag);
+
+// Returns the tag text unchanged when it holds an ALT attribute, else with
+// ALT="default_alt" appended ("[...]" when enclose; the image's leaf name for "<Leaf>").
+std::string AddAltText(std::string_view tag, std::string_view default_alt, bool enclose);
+
+// Returns the text between the last double quote or backslash before the first double quote
+// behind the last s, r, c, "=" of text and that quote, or kSrcError when text holds no such run.
+std::string SrcLeafName(std::string_view text);
+
+// Returns page with an ALT attribute added to every IMG tag that has none.
+std::string InsertAltText(std::string_view page, std::string_view default_alt, bool enclose);
 
 // The per-file routine of code 2: gives every IMG tag of the page an ALT attribute.
 void CheckAltText(Tool& tool, JobHost& host, const std::string& path);

@@ -1,6 +1,149 @@
 #include "text/find_replace.h"
 
+#include <string.h>
+
+#include "text/case.h"
+#include "walk/caption.h"
+#include "walk/page_io.h"
+
 namespace ts2 {
-void FindReplacePage(Tool&, JobHost&, const std::string&) {}
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+// Returns the first position of needle in text at or after from, or kNone; an empty needle is
+// found at from itself while from is not beyond the end. memmem stays linear in the text's
+// length whatever the needle, where a naive search would not.
+std::size_t FindFrom(std::string_view text, std::string_view needle, std::size_t from) {
+  if (from > text.size()) return kNone;
+  if (needle.empty()) return from;
+  if (needle.size() == 1) return text.find(needle.front(), from);
+  const void* hit =
+      memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+  if (hit == nullptr) return kNone;
+  return static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+}
+
+// The pattern split at its first "*"; a later "*" belongs to the after part.
+struct WildPattern {
+  std::string_view before;
+  std::string_view after;
+  bool has_star = false;
+};
+
+WildPattern SplitWild(std::string_view pattern) {
+  const std::size_t star = pattern.find('*');
+  if (star == kNone) return {pattern, {}, false};
+  return {pattern.substr(0, star), pattern.substr(star + 1), true};
+}
+
+struct Match {
+  std::size_t begin = kNone;
+  std::size_t length = 0;
+};
+
+// The after part is sought only from one character behind the before part, so the star
+// covers at least one character; an empty after part takes exactly that character.
+Match FindWild(std::string_view text, const WildPattern& wild, std::size_t start) {
+  const std::size_t begin = FindFrom(text, wild.before, start);
+  if (begin == kNone) return {};
+  if (!wild.has_star) return {begin, wild.before.size()};
+  const std::size_t after = FindFrom(text, wild.after, begin + wild.before.size() + 1);
+  if (after == kNone) return {};
+  return {begin, after - begin + wild.after.size()};
+}
+
+// The one loop of both kinds of matching. Output is copied from page, never from the search
+// copy, so text between matches keeps its case. find_match(start) never returns an empty match.
+template <typename FindMatch>
+std::string ReplaceMatches(std::string_view search_copy, std::string_view page,
+                           std::string_view replacement, FindMatch find_match) {
+  const std::size_t length = search_copy.size();
+  std::string out;
+  out.reserve(page.size());
+  std::size_t start = 0;
+  for (;;) {
+    const Match match = find_match(start);
+    // A match is taken only when it begins before the page's last character.
+    if (match.begin == kNone || match.begin + 1 >= length) break;
+    out.append(page.substr(start, match.begin - start));
+    out.append(replacement);
+    start = match.begin + match.length;
+  }
+  out.append(page.substr(start));
+  return out;
+}
+
+}  // namespace
+
+std::string ReplaceLiteral(std::string_view search_copy, std::string_view page,
+                           std::string_view pattern, std::string_view replacement) {
+  // An empty pattern would be found at the scan position forever.
+  if (pattern.empty()) return std::string(page);
+  return ReplaceMatches(search_copy, page, replacement, [&](std::size_t start) {
+    return Match{FindFrom(search_copy, pattern, start), pattern.size()};
+  });
+}
+
+std::string ReplaceWild(std::string_view search_copy, std::string_view page,
+                        std::string_view pattern, std::string_view replacement) {
+  if (pattern.empty()) return std::string(page);
+  const WildPattern wild = SplitWild(pattern);
+  return ReplaceMatches(search_copy, page, replacement,
+                        [&](std::size_t start) { return FindWild(search_copy, wild, start); });
+}
+
+std::int64_t WildMatchStart(std::int64_t start, std::string_view text, std::string_view pattern) {
+  const auto from = static_cast<std::size_t>(start < 1 ? 0 : start - 1);
+  const Match match = FindWild(text, SplitWild(pattern), from);
+  return match.begin == kNone ? 0 : static_cast<std::int64_t>(match.begin) + 1;
+}
+
+std::int64_t WildMatchLength(std::int64_t match_start, std::string_view text,
+                             std::string_view pattern) {
+  const WildPattern wild = SplitWild(pattern);
+  if (!wild.has_star) return static_cast<std::int64_t>(pattern.size());
+  if (match_start < 1) return 0;
+  const auto begin = static_cast<std::size_t>(match_start - 1);
+  const std::size_t after = FindFrom(text, wild.after, begin + wild.before.size() + 1);
+  if (after == kNone) return 0;
+  return static_cast<std::int64_t>(after - begin + wild.after.size());
+}
+
+std::string FindReplaceText(std::string_view page, std::string_view find,
+                            std::string_view replacement, std::int64_t case_sens,
+                            std::int64_t allow_wilds) {
+  std::int64_t twice = 0;
+  std::int64_t selector = 0;
+  // Values that overflow cannot add up to a selector of the table.
+  if (__builtin_mul_overflow(allow_wilds, 2, &twice) ||
+      __builtin_add_overflow(case_sens, twice, &selector)) {
+    return std::string(page);
+  }
+  if (find.empty()) return std::string(page);
+  switch (selector) {
+    case 0:
+      return ReplaceLiteral(ConvertCase(page, kUpperCase), page, ConvertCase(find, kUpperCase),
+                            replacement);
+    case 1:
+      return ReplaceLiteral(page, page, find, replacement);
+    case 2:
+      return ReplaceWild(ConvertCase(page, kUpperCase), page, ConvertCase(find, kUpperCase),
+                         replacement);
+    case 3:
+      return ReplaceWild(page, page, find, replacement);
+    default:
+      return std::string(page);
+  }
+}
+
+void FindReplacePage(Tool& tool, JobHost& host, const std::string& path) {
+  host.SetTitle(JobCaption(tool.job));
+  std::string& text = tool.job.PageBuffer;
+  if (!ReadPage(host, path, text)) return;
+  const std::string out = FindReplaceText(text, tool.job.FindTxt, tool.job.ReplTxt,
+                                          tool.prefs.CaseSens, tool.prefs.AllowWilds);
+  WritePageIfChanged(host, path, text, out);
+}
 
 }  // namespace ts2

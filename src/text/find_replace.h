@@ -9,6 +9,32 @@
 
 namespace ts2 {
 
+// Returns page with every literal match of pattern in search_copy, left to right and never
+// overlapping, replaced by replacement; a match at the last character is not taken, and an
+// empty pattern changes nothing. search_copy must have the length of page.
+std::string ReplaceLiteral(std::string_view search_copy, std::string_view page,
+                           std::string_view pattern, std::string_view replacement);
+
+// Returns page with every wildcard match of pattern in search_copy replaced by replacement,
+// as ReplaceLiteral does; a pattern without "*" matches literally.
+std::string ReplaceWild(std::string_view search_copy, std::string_view page,
+                        std::string_view pattern, std::string_view replacement);
+
+// Returns the 1-based position of the next wildcard match at or after start in text, or 0
+// when there is none.
+std::int64_t WildMatchStart(std::int64_t start, std::string_view text, std::string_view pattern);
+
+// Returns the length of the wildcard match that begins at the 1-based position match_start
+// (the pattern's length when it holds no "*"), or 0 when the after part does not follow.
+std::int64_t WildMatchLength(std::int64_t match_start, std::string_view text,
+                             std::string_view pattern);
+
+// Returns page with find replaced by replacement as the selector case_sens + 2 * allow_wilds
+// chooses (0 to 3); any other selector, or an empty find text, leaves page unchanged.
+std::string FindReplaceText(std::string_view page, std::string_view find,
+                            std::string_view replacement, std::int64_t case_sens,
+                            std::int64_t allow_wilds);
+
 // The per-file routine of code 0: replaces JobState.FindTxt by JobState.ReplTxt in the page.
 void FindReplacePage(Tool& tool, JobHost& host, const std::string& path);
 
