@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "walk/job_host.h"
 #include "walk/tool.h"
@@ -23,5 +24,8 @@ void CloseListPage(Tool& tool, JobHost& host, const std::string& list_template);
 
 // The per-file routine of code 6: one link line of the file list.
 void AddFileListEntry(Tool& tool, JobHost& host, const std::string& path);
+
+// Returns the file list's line for page_link (without CR LF): encoded in the HREF, shown as text.
+std::string FileListLine(std::string_view line_prefix, std::string_view page_link);
 
 }  // namespace ts2
