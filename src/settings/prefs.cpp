@@ -81,6 +81,7 @@ bool ParseInteger(std::string_view text, std::int64_t& value) {
 
 class LineReader {
  public:
+  LineReader() = default;  // a line the file does not hold: every field keeps its value
   explicit LineReader(std::string_view line) : items_(SplitItems(line)) {}
   bool Integer(std::int64_t& field) {
     std::int64_t value = 0;
@@ -115,7 +116,7 @@ std::string ChoicesPath(const std::string& app_path) { return JoinPath(app_path,
 
 bool ParseChoices(std::string_view text, Prefs& p) {
   std::vector<std::string_view> lines = SplitLines(text);
-  auto line = [&](std::size_t n) { return LineReader(n <= lines.size() ? lines[n - 1] : ""); };
+  auto line = [&](std::size_t n) { return n <= lines.size() ? LineReader(lines[n - 1]) : LineReader(); };
   bool ok = true;
   std::int64_t version = 0;
   {
