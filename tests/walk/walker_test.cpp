@@ -1,0 +1,224 @@
+#include "walk/walker.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "support/test_support.h"
+#include "walk/caption.h"
+#include "walk/page_io.h"
+
+namespace ts2 {
+namespace {
+
+using testing::ModificationTimeNs;
+using testing::ReadFile;
+using testing::RecordingHost;
+using testing::SetModificationTime;
+using testing::TempDir;
+using testing::WriteFile;
+
+// What the routines below saw, in order: paths relative to the walked folder.
+std::vector<std::string> g_seen;
+std::string g_base;
+
+void Note(Tool&, JobHost&, const std::string& path) { g_seen.push_back(path.substr(g_base.size())); }
+
+// Renames the file it is given, as the filename jobs do.
+void RenameToUpper(Tool&, JobHost&, const std::string& path) {
+  g_seen.push_back(path.substr(g_base.size()));
+  std::string folder = ParentFolder(path);
+  std::string name = path.substr(folder.size() + 1);
+  for (char& c : name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  ASSERT_EQ(rename(path.c_str(), JoinPath(folder, name).c_str()), 0);
+}
+
+class WalkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_seen.clear();
+    g_base = dir.path() + "/";
+    table.counted.fill(Note);
+    table.newest_date = Note;
+    tool.job.Operations = &table;
+  }
+  std::vector<std::string> Walk(int code, bool all_files) {
+    g_seen.clear();
+    WalkFolder(tool, host, dir.path(), code, all_files);
+    return g_seen;
+  }
+  TempDir dir;
+  OperationTable table;
+  Tool tool;
+  RecordingHost host;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(WalkTest, PagesAreHtmThenTxtAndAllFilesTakesEveryFile) {
+  for (const char* name : {"a.htm", "b.TXT", "c.html", "d.gif", "e", "f.HTM"}) {
+    WriteFile(dir / name, "x");
+  }
+  EXPECT_EQ(Walk(0, false), (Names{"a.htm", "c.html", "f.HTM", "b.TXT"}));
+  EXPECT_EQ(Walk(0, true), (Names{"a.htm", "b.TXT", "c.html", "d.gif", "e", "f.HTM"}));
+}
+
+TEST_F(WalkTest, FilesOfAFolderComeBeforeItsSubfoldersDepthFirst) {
+  WriteFile(dir / "s2/w.htm", "x");
+  WriteFile(dir / "s1/t/z.htm", "x");
+  WriteFile(dir / "s1/y.htm", "x");
+  WriteFile(dir / "x.htm", "x");
+  ASSERT_EQ(mkdir((dir / "s0-empty").c_str(), 0755), 0);
+  WriteFile(dir / ".hidden/h.htm", "x");
+  WriteFile(dir / ".h.htm", "x");
+  EXPECT_EQ(Walk(0, false), (Names{"x.htm", "s1/y.htm", "s1/t/z.htm", "s2/w.htm"}));
+}
+
+TEST_F(WalkTest, OnlyCountedCodesAdvanceTheFileCount) {
+  WriteFile(dir / "a.htm", "x");
+  WriteFile(dir / "s/b.htm", "x");
+  tool.job.FileCount = 5;
+  Walk(kNewestDateCode, false);
+  EXPECT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(tool.job.FileCount, 5);
+  Walk(3, false);
+  EXPECT_EQ(tool.job.FileCount, 7);
+  Walk(55, false);  // not in the table: counted, nothing else
+  EXPECT_TRUE(g_seen.empty());
+  EXPECT_EQ(tool.job.FileCount, 9);
+}
+
+TEST_F(WalkTest, CountingPassShowsTheCountingCaptionForEveryFile) {
+  WriteFile(dir / "a.htm", "x");
+  WriteFile(dir / "b.htm", "x");
+  tool.job.CaptionPfx = "Tessarine 2: Counting Files";
+  Walk(kCountCode, false);
+  EXPECT_EQ(tool.job.FileTotal, 2);
+  EXPECT_EQ(host.titles,
+            (Names{"Tessarine 2: Counting Files( 1 )", "Tessarine 2: Counting Files( 2 )"}));
+}
+
+TEST_F(WalkTest, CountingPassRemovesWhatAnInterruptedRunLeft) {
+  WriteFile(dir / "a.htm", "x");
+  WriteFile(dir / "s/.ts2-Ab12Cd", "half");
+  WriteFile(dir / "s/.ts2-keep", "not ours");
+  Walk(kCountCode, false);
+  EXPECT_EQ(access((dir / "s/.ts2-Ab12Cd").c_str(), F_OK), -1);
+  EXPECT_EQ(access((dir / "s/.ts2-keep").c_str(), F_OK), 0);
+}
+
+TEST_F(WalkTest, RenamingDuringTheWalkNeitherSkipsNorRepeats) {
+  for (const char* name : {"a.htm", "b.htm", "c.htm", "s/d.htm"}) WriteFile(dir / name, "x");
+  table.counted[7] = RenameToUpper;
+  EXPECT_EQ(Walk(7, true), (Names{"a.htm", "b.htm", "c.htm", "s/d.htm"}));
+  EXPECT_EQ(Walk(0, true), (Names{"A.HTM", "B.HTM", "C.HTM", "s/D.HTM"}));
+}
+
+TEST_F(WalkTest, FolderThatCannotBeListedIsReportedAndTheWalkGoesOn) {
+  if (geteuid() == 0) GTEST_SKIP() << "root lists any folder";
+  WriteFile(dir / "a/x.htm", "x");
+  WriteFile(dir / "b/y.htm", "x");
+  ASSERT_EQ(chmod((dir / "a").c_str(), 0), 0);
+  EXPECT_EQ(Walk(0, false), (Names{"b/y.htm"}));
+  ASSERT_EQ(host.problems.size(), 1u);
+  EXPECT_EQ(host.problems[0].path, dir / "a");
+  EXPECT_EQ(host.problems[0].what.rfind("cannot list the folder: ", 0), 0u);
+}
+
+TEST(Caption, NumbersTakeASpaceOrAMinusInFront) {
+  JobState job;
+  job.CaptionPfx = "Tessarine 2: Find and replace";
+  job.FileCount = 3;
+  job.FileTotal = 12;
+  EXPECT_EQ(JobCaption(job), "Tessarine 2: Find and replace ( 3 / 12 )");
+  job.CaptionPfx = "Tessarine 2: Counting Files";
+  EXPECT_EQ(CountingCaption(job), "Tessarine 2: Counting Files( 12 )");
+  EXPECT_EQ(SignedNumber(-4), "-4");
+  EXPECT_EQ(SignedNumber(0), " 0");
+  EXPECT_EQ(SignedNumber(40000), " 40000");
+}
+
+TEST(ParentFolder, DropsTheLastComponentAndItsSeparator) {
+  struct Case {
+    const char* path;
+    const char* parent;
+  };
+  const Case cases[] = {
+      {"/home/me/site/index.htm", "/home/me/site"},
+      {"/home/me/site/sub/", "/home/me/site"},
+      {"/index.htm", ""},
+      {"/a/b", "/a"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParentFolder(c.path), c.parent) << c.path;
+}
+
+TEST(ReadPage, TrailingBreaksGoAndInnerOnesStay) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"CR LF CR LF", "abc\r\n\r\n", "abc"},
+      {"only breaks", "\r\n\n\r", ""},
+      {"empty", "", ""},
+      {"LF CR LF LF", "a\nb\n\r\n\n", "a\nb"},
+      {"ends in a space", "abc\r\n ", "abc\r\n "},
+      {"NUL bytes", std::string("a\0b\n", 4), std::string("a\0b", 3)},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    WriteFile(dir / "p.htm", c.bytes);
+    RecordingHost host;
+    std::string text = "stale";
+    EXPECT_TRUE(ReadPage(host, dir / "p.htm", text)) << c.what;
+    EXPECT_EQ(text, c.text) << c.what;
+  }
+}
+
+TEST(ReadPage, UnreadablePageIsReportedWithItsPath) {
+  TempDir dir;
+  RecordingHost host;
+  std::string text;
+  EXPECT_FALSE(ReadPage(host, dir / "gone.htm", text));
+  ASSERT_EQ(host.problems.size(), 1u);
+  EXPECT_EQ(host.problems[0].path, dir / "gone.htm");
+  EXPECT_EQ(host.problems[0].what, "cannot read: No such file or directory");
+}
+
+TEST(WritePageIfChanged, ChangedTextEndsInOneCrLfAndUnchangedIsNeverWritten) {
+  TempDir dir;
+  RecordingHost host;
+  WriteFile(dir / "p.htm", "abc");
+  WritePageIfChanged(host, dir / "p.htm", "abc", "abd");
+  EXPECT_EQ(ReadFile(dir / "p.htm"), "abd\r\n");
+
+  WriteFile(dir / "q.htm", "same\n");
+  SetModificationTime(dir / "q.htm", 1000000000);
+  WritePageIfChanged(host, dir / "q.htm", "same", "same");
+  EXPECT_EQ(ReadFile(dir / "q.htm"), "same\n");
+  EXPECT_EQ(ModificationTimeNs(dir / "q.htm"), 1000000000LL * 1000000000LL);
+
+  WritePageIfChanged(host, dir / "q.htm", "same", "Same");  // letter case counts
+  EXPECT_EQ(ReadFile(dir / "q.htm"), "Same\r\n");
+  EXPECT_TRUE(host.problems.empty());
+}
+
+TEST(WritePageIfChanged, ReadOnlyPageIsReportedAndKept) {
+  TempDir dir;
+  RecordingHost host;
+  WriteFile(dir / "p.htm", "abc");
+  ASSERT_EQ(chmod((dir / "p.htm").c_str(), 0444), 0);
+  WritePageIfChanged(host, dir / "p.htm", "abc", "xyz");
+  EXPECT_EQ(ReadFile(dir / "p.htm"), "abc");
+  ASSERT_EQ(host.problems.size(), 1u);
+  EXPECT_EQ(host.problems[0].path, dir / "p.htm");
+  EXPECT_EQ(host.problems[0].what, "read-only; not rewritten");
+}
+
+}  // namespace
+}  // namespace ts2
