@@ -35,21 +35,53 @@ struct UsageError {
   std::string message;
 };
 
-// CLI11 takes a word that looks like an option for an option's name; the value of
-// --replace and --with is always the next word, so it is glued on before parsing.
-std::vector<std::string> GlueTextValues(int argc, char** argv) {
-  std::vector<std::string> args;
+// The texts of --replace and --with are taken out before CLI11 parses: their value is always
+// the next word, even one that looks like an option or is empty, which CLI11 would not take.
+struct TextValues {
+  std::vector<std::string> rest;  // every other word, for CLI11
+  std::string replace;
+  std::string with;
+};
+
+bool IsGlobalFlag(const std::string& arg) {
+  return arg == "-q" || arg == "--quiet" || arg == "--version" || arg == "-h" || arg == "--help";
+}
+
+TextValues TakeTextValues(int argc, char** argv) {
+  TextValues values;
+  bool in_process = false;
+  bool seen_command = false;
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (!options_ended && arg == "--") options_ended = true;
-    if (!options_ended && (arg == "--replace" || arg == "--with") && i + 1 < argc) {
-      arg += "=";
-      arg += argv[++i];
+    if (!seen_command) {
+      values.rest.push_back(arg);
+      if (arg == "--set" && i + 1 < argc) {
+        values.rest.push_back(argv[++i]);
+      } else if (arg.rfind("--set=", 0) != 0 && !IsGlobalFlag(arg)) {
+        seen_command = true;
+        in_process = arg == "process";
+      }
+      continue;
     }
-    args.push_back(std::move(arg));
+    if (!options_ended && arg == "--") options_ended = true;
+    if (in_process && !options_ended) {
+      for (auto [name, field] : {std::pair{"--replace", &values.replace},
+                                 std::pair{"--with", &values.with}}) {
+        std::string glued = std::string(name) + "=";
+        if (arg == name && i + 1 < argc) {
+          *field = argv[++i];
+          arg.clear();
+        } else if (arg.rfind(glued, 0) == 0) {
+          *field = arg.substr(glued.size());
+          arg.clear();
+        }
+      }
+      if (arg.empty()) continue;
+    }
+    values.rest.push_back(std::move(arg));
   }
-  return args;
+  return values;
 }
 
 // The absolute site path, without trailing separators.
@@ -213,6 +245,7 @@ int RunCommandLine(int argc, char** argv) {
   auto take_last = [](CLI::Option* option) {
     option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   };
+  // Reached only when the value is missing, so that CLI11 reports it.
   take_last(process->add_option("--replace", o.replace));
   take_last(process->add_option("--with", o.with));
   process->add_flag("--yes", o.yes);
@@ -234,7 +267,10 @@ int RunCommandLine(int argc, char** argv) {
     command->set_help_flag();
   }
 
-  std::vector<std::string> args = GlueTextValues(argc, argv);
+  TextValues text_values = TakeTextValues(argc, argv);
+  o.replace = text_values.replace;
+  o.with = text_values.with;
+  std::vector<std::string> args = std::move(text_values.rest);
   std::reverse(args.begin(), args.end());
   try {
     app.parse(args);
