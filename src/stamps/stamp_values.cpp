@@ -102,7 +102,10 @@ std::string StampTarget(const std::string& page_path, std::string_view argument)
 std::string StampValue(Tool& tool, JobHost& host, const std::string& page_path,
                        std::string_view name, std::string_view argument) {
   const std::string target = StampTarget(page_path, argument);
-  if (!FileExists(target)) return std::string(kTargetNotFound);
+  // The system would read a path only up to a NUL and so find some other file.
+  if (target.find('\0') != std::string::npos || !FileExists(target)) {
+    return std::string(kTargetNotFound);
+  }
   const bool folder = KindOf(target) == PathKind::kFolder;
   if (name == kSizeStampName) {
     // A folder has no length of its own to show.
