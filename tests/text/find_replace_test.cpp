@@ -1,0 +1,150 @@
+#include "text/find_replace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "text/case.h"
+
+namespace ts2 {
+namespace {
+
+// Texts are given as typed into the Replace and With fields and prepared as Process does.
+struct FindCase {
+  const char* name;
+  std::string_view page;
+  std::string_view find;
+  std::string_view with;
+  std::int64_t case_sens;
+  std::int64_t allow_wilds;
+  std::string_view want;
+};
+
+constexpr FindCase kLiteralCases[] = {
+    {"CaseSensitiveReplacesOnlySameCase", "Cat cat CAT", "cat", "dog", 1, 0, "Cat dog CAT"},
+    {"CaseInsensitiveReplacesEveryCase", "Cat cat CAT", "cat", "dog", 0, 0, "dog dog dog"},
+    {"ReplacementKeepsItsOwnCase", "Cat cat CAT", "cat", "Dog", 0, 0, "Dog Dog Dog"},
+    {"MatchAtLastCharacterIsNotTaken", "a>b>", ">", "]", 1, 0, "a]b>"},
+    {"MatchAtLastCharacterIsNotTakenWithoutCase", "a>b>", ">", "]", 0, 0, "a]b>"},
+    {"OnlyCharacterIsNotTaken", "a", "a", "b", 1, 0, "a"},
+    {"MatchEndingAtLastCharacterIsTaken", "xab", "ab", "R", 1, 0, "xR"},
+    {"MatchesDoNotOverlap", "aaaa", "aa", "b", 1, 0, "bb"},
+    {"OddRunLeavesItsTail", "aaa", "aa", "b", 1, 0, "ba"},
+    {"InsertedTextIsNotSearchedAgain", "xaxax", "a", "aa", 1, 0, "xaaxaax"},
+    {"CodedLineBreakMatchesLineBreak", "a\r\nb\r\nc", "|M|J", "<br>", 1, 0, "a<br>b<br>c"},
+    {"CodedCarriageReturnAloneMatchesOnlyIt", "a\r\nb\rc", "|M", "-", 1, 0, "a-\nb-c"},
+    {"CodedReplacementInsertsLineBreaks", "a;b", ";", "|M|J", 1, 0, "a\r\nb"},
+    {"EmptyReplacementDeletesEveryMatch", "a-b-c", "-", "", 1, 0, "abc"},
+    {"NoMatchLeavesPage", "nothing here", "zzz", "y", 0, 0, "nothing here"},
+    {"SameReplacementLeavesPage", "a cat b", "cat", "cat", 1, 0, "a cat b"},
+    {"TextBetweenMatchesKeepsItsCase", "Hello World", "o w", "_", 0, 0, "Hell_orld"},
+    {"OnlyAsciiLettersAreFolded", "\xE9t\xE9 x", "\xC9T\xC9", "R", 0, 0, "\xE9t\xE9 x"},
+    {"AccentedLetterMatchesItself", "\xE9t\xE9 x", "\xE9T\xE9", "R", 0, 0, "R x"},
+    {"StarIsOrdinaryWithoutWildcards", "a*b a1b", "a*b", "R", 1, 0, "R a1b"},
+    {"LoneBarFindsNothing", "a|b", "|", "x", 1, 0, "a|b"},
+    {"DoubleBarFindsOneBar", "a|b", "||", "x", 1, 0, "axb"},
+    {"SelectorFourLeavesPage", "cat cat", "cat", "dog", 2, 1, "cat cat"},
+    {"NegativeSelectorLeavesPage", "cat cat", "cat", "dog", 0, -1, "cat cat"},
+};
+
+constexpr FindCase kWildCases[] = {
+    {"StarNeedsAtLeastOneCharacter", "ab", "a*b", "R", 1, 1, "ab"},
+    {"StarCoversOneCharacter", "xaybz", "a*b", "R", 1, 1, "xRz"},
+    {"StarCoversAttributes", "a<font size=2>b", "<font*>", "", 1, 1, "ab"},
+    {"StarIsNonGreedyAndNeverEmpty", "x<b>y</b><b>z", "<b*>", "R", 1, 1, "xR<b>z"},
+    {"LeadingStarStartsAtScanPosition", "11x22x3", "*x", "R", 1, 1, "RR3"},
+    {"TrailingStarTakesOneCharacter", "abcd", "ab*", "R", 1, 1, "Rd"},
+    {"TrailingStarNeedsAFollowingCharacter", "xab", "ab*", "R", 1, 1, "xab"},
+    {"TrailingStarTakesThePagesLastCharacter", "xabc", "ab*", "R", 1, 1, "xR"},
+    {"LoneStarTakesOneCharacterAtATime", "abc", "*", "x", 1, 1, "xxc"},
+    {"SecondStarIsOrdinary", "a1b*c", "a*b*c", "R", 1, 1, "R"},
+    {"SecondStarMustBeMatchedLiterally", "a1b2c", "a*b*c", "R", 1, 1, "a1b2c"},
+    {"StarSpansLines", "<p\r\nclass=x>t", "<p*>", "<p>", 1, 1, "<p>t"},
+    {"NoStarMatchesLiterally", "Cat cat a.b", "cat", "dog", 1, 1, "Cat dog a.b"},
+    {"NoStarMatchesLiterallyWithoutCase", "Cat cat", "CAT", "dog", 0, 1, "dog dog"},
+    {"NoStarKeepsLastCharacterRule", "a>b>", ">", "]", 1, 1, "a]b>"},
+    {"CaseInsensitiveKeepsTextOutsideMatches", "<FONT Size=2>Hi</font>", "<font*>", "", 0, 1,
+     "Hi</font>"},
+    {"CaseSensitiveWildMissesOtherCase", "<FONT Size=2>Hi", "<font*>", "", 1, 1,
+     "<FONT Size=2>Hi"},
+    {"EscapedStarIsStillAWildcard", "xaybz", "a|*b", "R", 1, 1, "xRz"},
+    {"LoneBarFindsNothing", "abc", "|", "x", 1, 1, "abc"},
+    {"MatchBeginningAtLastCharacterIsNotTaken", "a", "*", "x", 1, 1, "a"},
+};
+
+class FindReplaceTest : public ::testing::TestWithParam<FindCase> {};
+
+TEST_P(FindReplaceTest, GivesThePageByteForByte) {
+  const FindCase& c = GetParam();
+  EXPECT_EQ(FindReplaceText(c.page, ExpandSearchCodes(c.find), ExpandSearchCodes(c.with),
+                            c.case_sens, c.allow_wilds),
+            c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Literal, FindReplaceTest, ::testing::ValuesIn(kLiteralCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Wild, FindReplaceTest, ::testing::ValuesIn(kWildCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct WildMatchCase {
+  const char* name;
+  std::int64_t start;
+  std::string_view text;
+  std::string_view pattern;
+  std::int64_t want_start;
+  std::int64_t want_length;  // only when want_start is not 0
+};
+
+constexpr WildMatchCase kWildMatchCases[] = {
+    {"StarCoversOneCharacter", 1, "xaybz", "a*b", 2, 3},
+    {"AdjacentPartsDoNotMatch", 1, "ab", "a*b", 0, 0},
+    {"LeadingStarBeginsAtStart", 4, "11x22x3", "*x", 4, 3},
+    {"TrailingStarTakesOneCharacter", 1, "abcd", "ab*", 1, 3},
+    {"TrailingStarAtPageEndHasNoCharacter", 1, "xab", "ab*", 0, 0},
+    {"TrailingStarTakesLastCharacter", 1, "xabc", "ab*", 2, 3},
+    {"LoneStar", 2, "abc", "*", 2, 1},
+    {"SecondStarIsPartOfAfterPart", 1, "a1b*c", "a*b*c", 1, 5},
+    {"AfterPartBeginsBehindStarsCharacter", 1, "x<b>y</b><b>z", "<b*>", 2, 8},
+    {"AfterPartMissingBehindLaterBeforePart", 10, "x<b>y</b><b>z", "<b*>", 0, 0},
+    {"BeforePartMissing", 1, "xyz", "a*b", 0, 0},
+};
+
+class WildMatchTest : public ::testing::TestWithParam<WildMatchCase> {};
+
+TEST_P(WildMatchTest, FindsStartAndLengthOfTheNextMatch) {
+  const WildMatchCase& c = GetParam();
+  const std::int64_t start = WildMatchStart(c.start, c.text, c.pattern);
+  EXPECT_EQ(start, c.want_start);
+  if (start != 0) {
+    EXPECT_EQ(WildMatchLength(start, c.text, c.pattern), c.want_length);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Wild, WildMatchTest, ::testing::ValuesIn(kWildMatchCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(FindReplace, EmptyPatternChangesNothingInEveryMode) {
+  for (std::int64_t selector = 0; selector < 4; ++selector) {
+    EXPECT_EQ(FindReplaceText("abc", "", "x", selector % 2, selector / 2), "abc") << selector;
+  }
+  EXPECT_EQ(ReplaceLiteral("abc", "abc", "", "x"), "abc");
+  EXPECT_EQ(ReplaceWild("abc", "abc", "", "x"), "abc");
+}
+
+TEST(FindReplace, CaseInsensitiveModesHandlePagesOfAnyLength) {
+  const std::string filler(40000, 'q');
+  const std::string page = filler + "End" + filler + "eND" + filler + "!";
+  const std::string want = filler + "fin" + filler + "fin" + filler + "!";
+  EXPECT_EQ(FindReplaceText(page, "END", "fin", 0, 0), want);
+  EXPECT_EQ(FindReplaceText(page, "E*D", "fin", 0, 1), want);
+}
+
+TEST(FindReplace, KeepsNulAndHighBytesOfThePage) {
+  const std::string page("a\0b\xFF" "cat\xFF", 8);
+  EXPECT_EQ(FindReplaceText(page, "CAT", "dog", 0, 0), std::string("a\0b\xFF" "dog\xFF", 8));
+}
+
+}  // namespace
+}  // namespace ts2
