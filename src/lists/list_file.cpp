@@ -7,13 +7,16 @@
 namespace ts2 {
 
 std::string ListPageNameRefusal(std::string_view name) {
-  if (name.find(kSeparator) != std::string_view::npos) {
+  // "/" counts on every system, so a name saved on one system means the same on another.
+  if (name.find_first_of(std::string{'/', kSeparator}) != std::string_view::npos) {
     return "the list page name holds a path separator; page not written";
   }
   if (name.find('\0') != std::string_view::npos) {
     return "the list page name holds a NUL; page not written";
   }
-  if (name == "..") return "the list page name is \"..\"; page not written";
+  if (name.find("..") != std::string_view::npos) {
+    return "the list page name holds \"..\"; page not written";
+  }
   return {};
 }
 
