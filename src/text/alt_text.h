@@ -23,8 +23,9 @@ int HasAltAttr(std::string_view tag);
 // ALT="default_alt" appended ("[...]" when enclose; the image's leaf name for "<Leaf>").
 std::string AddAltText(std::string_view tag, std::string_view default_alt, bool enclose);
 
-// Returns the text between the last double quote or backslash before the first double quote
-// behind the last s, r, c, "=" of text and that quote, or kSrcError when text holds no such run.
+// Returns the text that ends before the first double quote behind the value of the last
+// s, r, c, "=" of text and begins behind the nearest double quote or backslash before that
+// (at the first character when there is none), or kSrcError when text holds no such run.
 std::string SrcLeafName(std::string_view text);
 
 // Returns page with an ALT attribute added to every IMG tag that has none.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,6 @@
 #include "text/find_replace.h"
 #include "text/new_lines.h"
 #include "text/tag_case.h"
-#include "walk/caption.h"
 
 namespace ts2 {
 namespace {
@@ -125,7 +125,7 @@ TEST_P(PageJobTest, LinkedPageIsReportedAndItsTargetLeftIntact) {
   const std::string target = dir_ / "outside.htm";
   WriteFile(target, GetParam().changed);
   const std::string path = dir_ / "site/link.htm";
-  WriteFile(dir_ / "site/keep.htm", "");
+  std::filesystem::create_directories(dir_ / "site");
   ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
   Run(path);
   EXPECT_EQ(ReadFile(target), GetParam().changed);
@@ -144,49 +144,78 @@ TEST_P(PageJobTest, MissingPageIsReportedAfterItsCaption) {
 INSTANTIATE_TEST_SUITE_P(Text, PageJobTest, ::testing::ValuesIn(kPageJobs),
                          [](const auto& row) { return std::string(row.param.name); });
 
-// Settings that no choice list offers leave every page as it was.
-struct OddSetting {
+// Pages that a job reads and leaves alone, for what they hold or for settings that no choice
+// list offers.
+struct NotRewritten {
   const char* name;
   PerFileRoutine run;
   void (*setup)(Tool&);
+  std::string_view bytes;
 };
 
-const OddSetting kOddSettings[] = {
-    {"TagCaseNeitherUpperNorLower", ConvertTagCase,
-     [](Tool& tool) { tool.prefs.TagCase = "Proper"; }},
-    {"NuLineAboveThree", ConvertNewLines, [](Tool& tool) { tool.prefs.NuLine = 4; }},
-    {"NuLineNegative", ConvertNewLines, [](Tool& tool) { tool.prefs.NuLine = -1; }},
+const NotRewritten kNotRewritten[] = {
+    {"SameReplacement", FindReplacePage,
+     [](Tool& tool) {
+       tool.job.FindTxt = "a";
+       tool.job.ReplTxt = "a";
+     },
+     "a b a c\r\n"},
+    {"OnlyMatchIsLastCharacter", FindReplacePage,
+     [](Tool& tool) {
+       tool.job.FindTxt = ">";
+       tool.job.ReplTxt = "]";
+     },
+     "ab>\n"},
     {"EmptyFindText", FindReplacePage,
      [](Tool& tool) {
        tool.job.FindTxt.clear();
        tool.job.ReplTxt = "x";
-     }},
+     },
+     "a b\n"},
     {"FindReplaceSelectorOutsideTable", FindReplacePage,
      [](Tool& tool) {
        tool.job.FindTxt = "a";
        tool.job.ReplTxt = "x";
        tool.prefs.CaseSens = 2;
        tool.prefs.AllowWilds = 1;
-     }},
+     },
+     "a b a\n"},
+    {"SingleCharacterPage", ConvertTagCase, [](Tool& tool) { tool.prefs.TagCase = "Upper"; },
+     "a\n"},
+    {"EmptyPage", ConvertTagCase, [](Tool& tool) { tool.prefs.TagCase = "Upper"; }, ""},
+    {"TagsAlreadyLower", ConvertTagCase, [](Tool& tool) { tool.prefs.TagCase = "Lower"; },
+     "<p class=x>T</p>\r"},
+    {"TagCaseNeitherUpperNorLower", ConvertTagCase,
+     [](Tool& tool) { tool.prefs.TagCase = "Proper"; }, "<a href=x>a</a>\n"},
+    {"AllImagesHaveAlt", CheckAltText, [](Tool& tool) { tool.prefs.DefALT = "<Leaf>"; },
+     "<IMG ALT=Logo SRC=\"a.gif\"><img alt=\"\" src=b>\n\n"},
+    {"NoImages", CheckAltText, [](Tool&) {}, "<p>text</p><im>\n"},
+    {"OnlyBreaksAtPageEnd", ConvertNewLines, [](Tool& tool) { tool.prefs.NuLine = 1; },
+     "abc\r\n\r\n"},
+    {"BreaksAlreadyInFormat", ConvertNewLines, [](Tool& tool) { tool.prefs.NuLine = 3; },
+     "a\n\rb\n\rc\n"},
+    {"NuLineAboveThree", ConvertNewLines, [](Tool& tool) { tool.prefs.NuLine = 4; },
+     "a\rb\n"},
+    {"NuLineNegative", ConvertNewLines, [](Tool& tool) { tool.prefs.NuLine = -1; }, "a\rb\n"},
 };
 
-class OddSettingTest : public ::testing::TestWithParam<OddSetting> {};
+class NotRewrittenTest : public ::testing::TestWithParam<NotRewritten> {};
 
-TEST_P(OddSettingTest, LeavesThePageAsItWas) {
+TEST_P(NotRewrittenTest, PageKeepsItsBytesAndModificationTime) {
   TempDir dir;
   Tool tool;
   RecordingHost host;
   GetParam().setup(tool);
   const std::string path = dir / "page.htm";
-  const std::string_view bytes = "<a href=x>a\rb a</a>\n";
-  WriteFile(path, bytes);
+  WriteFile(path, GetParam().bytes);
   SetModificationTime(path, kOldTime);
   GetParam().run(tool, host, path);
-  EXPECT_EQ(ReadFile(path), bytes);
+  EXPECT_EQ(ReadFile(path), GetParam().bytes);
   EXPECT_EQ(ModificationTimeNs(path), kOldTimeNs);
+  EXPECT_TRUE(host.problems.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Text, OddSettingTest, ::testing::ValuesIn(kOddSettings),
+INSTANTIATE_TEST_SUITE_P(Text, NotRewrittenTest, ::testing::ValuesIn(kNotRewritten),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ProcessTextJobs, RunsTheFourJobsOverEveryPageOfTheSite) {
