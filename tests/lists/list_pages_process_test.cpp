@@ -307,6 +307,22 @@ TEST_F(ListPages, ExistingReadOnlyListPageIsNotReplaced) {
   EXPECT_TRUE(fs::exists(root_ + "/fls.html"));
 }
 
+TEST_F(ListPages, ListPageThatCannotBeCreatedIsReportedAndItsWalkSkipped) {
+  ASSERT_EQ(chmod(root_.c_str(), 0555), 0);
+  Run(true, true);
+  ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+  for (std::string page : {"vld.html", "fls.html", "idx.html"}) {
+    EXPECT_TRUE(Reported(host_, root_ + "/" + page)) << page << "\n" << Problems(host_);
+    EXPECT_FALSE(fs::exists(root_ + "/" + page)) << page;
+  }
+  for (std::string_view skipped : {"Tessarine 2: Creating Validation Links (", "Tessarine 2: Creating File List ("}) {
+    EXPECT_TRUE(std::none_of(host_.titles.begin(), host_.titles.end(),
+                             [&](const std::string& title) { return title.starts_with(skipped); }))
+        << skipped;
+  }
+  EXPECT_EQ(host_.titles.back(), "Tessarine 2");
+}
+
 // Find and replace rewrites notes.txt before the validation walk looks at its date.
 TEST_F(ListPages, PageRewrittenEarlierInTheRunShowsTheDayOfTheRun) {
   ProcessRequest request;
