@@ -10,6 +10,7 @@
 
 #include "cli/cli_host.h"
 #include "platform/file_system.h"
+#include "platform/journal.h"
 #include "process/process.h"
 #include "settings/prefs.h"
 #include "stats/statistics.h"
@@ -24,6 +25,7 @@ constexpr const char* kUsage =
     "               [--new-lines] [--stamps] [--validation] [--index] [--defaults]\n"
     "  upper SITE | lower SITE | proper SITE\n"
     "  stats SITE [--json]\n"
+    "  undo SITE\n"
     "  prefs [--save]\n"
     "  --help, --version\n"
     "\n"
@@ -158,7 +160,7 @@ struct Options {
 };
 
 int Run(CLI::App& app, const Options& o, CLI::App* process, CLI::App* upper, CLI::App* lower,
-        CLI::App* proper, CLI::App* stats, CLI::App* prefs_command) {
+        CLI::App* proper, CLI::App* stats, CLI::App* prefs_command, CLI::App* undo) {
   if (o.version) {
     std::printf("tessarine2-cli %s\n", kVersion);
     return 0;
@@ -192,8 +194,24 @@ int Run(CLI::App& app, const Options& o, CLI::App* process, CLI::App* upper, CLI
     return host.HadProblems() ? 1 : 0;
   }
 
+  // What a killed command left is rolled back before anything else touches a site.
+  JournalReport recovery = RecoverUnfinishedJournals();
+  for (const std::string& line : recovery.lines) host.Warn(line);
+  for (const JournalProblem& problem : recovery.problems) {
+    host.ReportProblem(problem.path, problem.what);
+  }
+
   std::string label = FolderLabel(o.site);
-  if (process->parsed()) {
+  if (undo->parsed()) {
+    std::string root = SiteRootOf(host, label);
+    if (!root.empty()) {
+      JournalReport report = UndoLastCommand(root);
+      for (const std::string& line : report.lines) host.Warn(line);
+      for (const JournalProblem& problem : report.problems) {
+        host.ReportProblem(problem.path, problem.what);
+      }
+    }
+  } else if (process->parsed()) {
     ProcessRequest request;
     request.FldrData = label;
     request.RepDta = o.replace;
@@ -261,9 +279,10 @@ int RunCommandLine(int argc, char** argv) {
   CLI::App* proper = AddSiteCommand(app, "proper", "rename every file to Proper case", o);
   CLI::App* stats = AddSiteCommand(app, "stats", "print the statistics of the site's files", o);
   stats->add_flag("--json", o.json);
+  CLI::App* undo = AddSiteCommand(app, "undo", "undo the last command over the site", o);
   CLI::App* prefs = app.add_subcommand("prefs", "print the preferences, or --save them");
   prefs->add_flag("--save", o.save);
-  for (CLI::App* command : {process, upper, lower, proper, stats, prefs}) {
+  for (CLI::App* command : {process, upper, lower, proper, stats, undo, prefs}) {
     command->set_help_flag();
   }
 
@@ -278,7 +297,7 @@ int RunCommandLine(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    return Run(app, o, process, upper, lower, proper, stats, prefs);
+    return Run(app, o, process, upper, lower, proper, stats, prefs, undo);
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "tessarine2-cli: %s\n%s", e.what(), kUsage);
     return 2;

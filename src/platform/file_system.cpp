@@ -11,6 +11,7 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/journal.h"
 #include "platform/write_checks.h"
 
 namespace ts2 {
@@ -159,9 +160,19 @@ bool IsSymbolicLink(const std::string& path) {
   return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+namespace {
+const PendingPage* PendingFor(const struct stat& st) {
+  JournalWriter* journal = ActiveJournal();
+  return journal == nullptr ? nullptr : journal->Pending(st.st_dev, st.st_ino);
+}
+}  // namespace
+
 std::optional<std::int64_t> FileLength(const std::string& path) {
   struct stat st {};
   if (path.empty() || stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (const PendingPage* page = PendingFor(st)) {
+    return static_cast<std::int64_t>(page->content.size());
+  }
   return static_cast<std::int64_t>(st.st_size);
 }
 
@@ -170,6 +181,7 @@ std::optional<LocalDate> ModificationDate(const std::string& path) {
   if (path.empty() || stat(path.c_str(), &st) != 0) return std::nullopt;
   std::tm local {};
   time_t seconds = st.st_mtim.tv_sec;
+  if (const PendingPage* page = PendingFor(st)) seconds = static_cast<time_t>(page->mtime_sec);
   if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
   return LocalDate{local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
 }
@@ -205,6 +217,11 @@ std::string ReadWholeFile(const std::string& path, std::string& out) {
   if (!S_ISREG(st.st_mode)) {
     close(fd);
     return "not a regular file";
+  }
+  if (const PendingPage* page = PendingFor(st)) {
+    close(fd);
+    out = page->content;
+    return {};
   }
   auto expected = static_cast<std::size_t>(st.st_size);
   // One byte more than the size, so that a file growing under us is noticed, not cut.
@@ -306,7 +323,12 @@ std::string ReplaceThroughTemporary(const std::string& path, std::string_view he
 }  // namespace
 
 std::string ReplacePageFile(const std::string& path, std::string_view head, std::string_view tail) {
+  if (JournalWriter* journal = ActiveJournal()) return journal->ReplacePage(path, head, tail);
   return ReplaceThroughTemporary(path, head, tail, true);
+}
+
+std::string ReplaceByRename(const std::string& path, std::string_view content) {
+  return ReplaceThroughTemporary(path, content, {}, true);
 }
 
 std::string WriteWholeFile(const std::string& path, std::string_view content) {

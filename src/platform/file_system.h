@@ -44,6 +44,9 @@ PathKind KindOf(const std::string& path);
 // Returns true if and only if path itself (not its target) is a symbolic link.
 bool IsSymbolicLink(const std::string& path);
 
+// Lookups of length, date and bytes see a page as the running command has made it, also
+// while its new text waits in the journal's batch.
+
 // Returns the length in bytes of the file at path (links followed), or nothing on failure.
 std::optional<std::int64_t> FileLength(const std::string& path);
 
@@ -66,11 +69,16 @@ std::string ErrorText(int err);
 // a file that yields fewer or more bytes than its size is a failure, never a cut text.
 std::string ReadWholeFile(const std::string& path, std::string& out);
 
-// Replaces the page at path by head followed by tail, crash-safely: a temporary file beside
-// it gets the bytes and the page's mode, owner and group, and is renamed over the page.
-// Returns an empty text on success, else what failed; the page is then left as it was.
-// A symbolic link, a page without write permission and a folder without write bit are refused.
+// Replaces the page at path by head followed by tail, crash-safely. While a command's journal
+// is active the page is journaled and then overwritten in place (ActiveJournal); otherwise it
+// is replaced as ReplaceByRename does. Returns an empty text on success, else what failed; the
+// page is then left as it was. A symbolic link and a page without write permission are refused.
 std::string ReplacePageFile(const std::string& path, std::string_view head, std::string_view tail);
+
+// Replaces the file at path by content through a temporary file beside it that gets the old
+// file's mode, owner and group and is renamed over it. A folder without write bit is refused.
+// Returns an empty text on success, else what failed; the file is then left as it was.
+std::string ReplaceByRename(const std::string& path, std::string_view content);
 
 // Creates or replaces the file at path with content, crash-safely as ReplacePageFile does;
 // a new file gets mode 0666 less the umask. Returns an empty text on success, else what failed.

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/file_system.h"
+#include "platform/journal.h"
 #include "platform/write_checks.h"
 
 namespace ts2 {
@@ -39,6 +40,10 @@ std::string OutputFile::Open(const std::string& target) {
     return ErrorText(errno);
   }
   if (std::string refusal = FolderWriteRefusal(FolderOf(target)); !refusal.empty()) return refusal;
+  if (JournalWriter* journal = ActiveJournal()) {
+    if (std::string error = journal->NoteListPageOpen(target); !error.empty()) return error;
+  }
+  hasher_ = ContentHasher();
   fd_ = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd_ < 0) return "cannot create: " + ErrorText(errno);
   return {};
@@ -47,6 +52,7 @@ std::string OutputFile::Open(const std::string& target) {
 void OutputFile::Write(std::string_view text) {
   if (fd_ < 0 || !error_.empty()) return;
   buffer_.append(text);
+  hasher_.Add(text);
   if (buffer_.size() >= kFlushSize) Flush();
 }
 
@@ -69,6 +75,9 @@ std::string OutputFile::Close() {
   Flush();
   if (close(fd_) != 0 && error_.empty()) error_ = "cannot write: " + ErrorText(errno);
   fd_ = -1;
+  if (JournalWriter* journal = ActiveJournal(); journal != nullptr && error_.empty()) {
+    journal->NoteListPageClosed(target_, hasher_.Length(), hasher_.Value());
+  }
   return error_;
 }
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/journal.h"
+
 namespace ts2 {
 
 // A list page being written. It exists under its own name from Open on, as the walk that
@@ -34,6 +36,7 @@ class OutputFile {
   std::string target_;
   std::string buffer_;
   std::string error_;
+  ContentHasher hasher_;
 };
 
 }  // namespace ts2

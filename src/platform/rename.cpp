@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/journal.h"
 
 namespace ts2 {
 namespace {
@@ -139,6 +140,11 @@ std::string RenameInFolder(const std::string& folder, const std::string& old_nam
   if (fstat(dir.fd(), &st) != 0) return "cannot reach the folder: " + ErrorText(errno);
   // The kernel lets root rename anywhere; a folder the user made read-only stays as it is.
   if ((st.st_mode & 0222) == 0) return "not renamed: the folder is read-only";
+  if (JournalWriter* journal = ActiveJournal()) {
+    if (std::string error = journal->NoteRename(folder, old_name, new_name); !error.empty()) {
+      return error + "; not renamed";
+    }
+  }
 
   int err = MoveAt(dir.fd(), old_name, new_name, method);
   if (err == 0) return {};

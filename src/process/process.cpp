@@ -1,9 +1,12 @@
 #include "process/process.h"
 
+#include <optional>
+
 #include "lists/index.h"
 #include "lists/list_pages.h"
 #include "lists/validation_page.h"
 #include "platform/file_system.h"
+#include "platform/journal.h"
 #include "rename/filename_case.h"
 #include "stamps/stamps.h"
 #include "stats/statistics.h"
@@ -80,6 +83,10 @@ bool PrepareFindReplace(Tool& tool, JobHost& host, const ProcessRequest& request
 
 }  // namespace
 
+const char* CommandName(int code) {
+  return code == 7 ? "upper" : code == 8 ? "lower" : code == 9 ? "proper" : "stats";
+}
+
 const OperationTable& Operations() {
   static const OperationTable table = MakeOperations();
   return table;
@@ -102,11 +109,32 @@ std::string SiteRootOf(JobHost& host, const std::string& folder_label) {
   return root;
 }
 
+// The journal of one command over the site: started before the first change, ended (and its
+// last problems reported) when the command is over.
+class CommandJournal {
+ public:
+  CommandJournal(JobHost& host, const std::string& site_root, std::string_view command)
+      : host_(host), journal_(site_root, command), scope_(journal_) {}
+  CommandJournal(const CommandJournal&) = delete;
+  CommandJournal& operator=(const CommandJournal&) = delete;
+  ~CommandJournal() {
+    for (const JournalProblem& problem : journal_.Finish()) {
+      host_.ReportProblem(problem.path, problem.what);
+    }
+  }
+
+ private:
+  JobHost& host_;
+  JournalWriter journal_;
+  JournalScope scope_;
+};
+
 void Process(Tool& tool, JobHost& host, const ProcessRequest& request) {
   if (request.FldrData.empty()) return;
   tool.job.Operations = &Operations();
   tool.job.SiteRoot = SiteRootOf(host, request.FldrData);
   if (!tool.job.SiteRoot.empty()) {
+    CommandJournal journal(host, tool.job.SiteRoot, "process");
     CountPass(tool, host, false);
 
     if (PrepareFindReplace(tool, host, request)) {
@@ -175,6 +203,8 @@ void RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label, 
   tool.job.Operations = &Operations();
   tool.job.SiteRoot = SiteRootOf(host, folder_label);
   if (!tool.job.SiteRoot.empty()) {
+    std::optional<CommandJournal> journal;
+    if (code != 12) journal.emplace(host, tool.job.SiteRoot, CommandName(code));
     CountPass(tool, host, all_files);
     const char* prefix = code == 7   ? "Tessarine 2: Uppercase Filenames"
                          : code == 8 ? "Tessarine 2: Lowercase Filenames"

@@ -1,6 +1,7 @@
 #include "walk/page_io.h"
 
 #include "platform/file_system.h"
+#include "platform/journal.h"
 
 namespace ts2 {
 
@@ -23,6 +24,15 @@ void WritePageIfChanged(JobHost& host, const std::string& path, std::string_view
   if (new_text == old_text) return;
   std::string error = ReplacePageFile(path, new_text, "\r\n");
   if (!error.empty()) host.ReportProblem(path, error);
+  ReportJournalProblems(host);
+}
+
+void ReportJournalProblems(JobHost& host) {
+  if (JournalWriter* journal = ActiveJournal()) {
+    for (const JournalProblem& problem : journal->TakeProblems()) {
+      host.ReportProblem(problem.path, problem.what);
+    }
+  }
 }
 
 }  // namespace ts2

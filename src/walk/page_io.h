@@ -19,4 +19,7 @@ void StripTrailingBreaks(std::string& text);
 void WritePageIfChanged(JobHost& host, const std::string& path, std::string_view old_text,
                         std::string_view new_text);
 
+// Reports what the running command's journal met while writing pages queued earlier.
+void ReportJournalProblems(JobHost& host);
+
 }  // namespace ts2

@@ -104,6 +104,8 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& cwd, std:
     dup2(out_fd, 1);
     dup2(err_fd, 2);
     if (chdir(cwd.c_str()) != 0) _exit(126);
+    // Each working folder keeps its own journals, so that runs in one test see each other's.
+    setenv("XDG_STATE_HOME", (cwd + "/.state").c_str(), 1);
     std::vector<char*> argv;
     std::string program = TS2_CLI_PATH;
     argv.push_back(program.data());

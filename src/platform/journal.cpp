@@ -1,0 +1,987 @@
+#include "platform/journal.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <set>
+
+#include "platform/file_system.h"
+#include "platform/rename.h"
+#include "platform/write_checks.h"
+
+namespace ts2 {
+namespace {
+
+constexpr std::string_view kMagic = "TS2J\x01\n";
+constexpr std::string_view kSuffix = ".journal";
+constexpr std::size_t kKeptPerSite = 10;
+constexpr std::int64_t kDefaultLimit = std::int64_t{1} << 30;
+// A batch ends at either bound: one fdatasync covers it, and its texts stay in memory.
+constexpr std::size_t kBatchPages = 512;
+constexpr std::int64_t kBatchBytes = std::int64_t{32} << 20;
+
+constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+
+std::uint64_t MixWord(std::uint64_t state, std::uint64_t word) {
+  state ^= word;
+  state *= kMultiplier;
+  return state ^ (state >> 29);
+}
+
+std::uint64_t LoadWord(const char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+JournalWriter* g_active = nullptr;
+
+// ----- record encoding -----
+
+void PutNumber(std::string& out, std::int64_t value) {
+  char bytes[8];
+  std::memcpy(bytes, &value, sizeof bytes);
+  out.append(bytes, sizeof bytes);
+}
+
+void PutText(std::string& out, std::string_view text) {
+  PutNumber(out, static_cast<std::int64_t>(text.size()));
+  out.append(text);
+}
+
+class FieldReader {
+ public:
+  explicit FieldReader(std::string_view bytes) : rest_(bytes) {}
+  bool Number(std::int64_t& value) {
+    if (rest_.size() < 8) return false;
+    std::memcpy(&value, rest_.data(), 8);
+    rest_.remove_prefix(8);
+    return true;
+  }
+  bool Text(std::string& text) {
+    std::int64_t length = 0;
+    if (!Number(length) || length < 0 || static_cast<std::uint64_t>(length) > rest_.size()) {
+      return false;
+    }
+    text.assign(rest_.substr(0, static_cast<std::size_t>(length)));
+    rest_.remove_prefix(static_cast<std::size_t>(length));
+    return true;
+  }
+  std::size_t Used(std::size_t total) const { return total - rest_.size(); }
+
+ private:
+  std::string_view rest_;
+};
+
+std::string WriteAllAt(int fd, std::string_view bytes, off_t offset) {
+  while (!bytes.empty()) {
+    ssize_t n = pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ErrorText(errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    offset += n;
+  }
+  return {};
+}
+
+std::string ReadAllAt(int fd, std::string& out, std::int64_t offset, std::int64_t length) {
+  out.resize(static_cast<std::size_t>(length));
+  std::size_t got = 0;
+  while (got < out.size()) {
+    ssize_t n = pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(offset) +
+                                                                  static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ErrorText(errno);
+    }
+    if (n == 0) return "the journal ends early";
+    got += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+std::string Hex(std::uint64_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(16, '0');
+  for (int i = 15; i >= 0; --i) {
+    text[static_cast<std::size_t>(i)] = kDigits[value & 15];
+    value >>= 4;
+  }
+  return text;
+}
+
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string text = real;
+  std::free(real);
+  return text;
+}
+
+bool MakeFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) == 0) return true;
+  struct stat st {};
+  return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Makes every missing folder of path, each 0700.
+bool MakeFolders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    if (!MakeFolder(path.substr(0, slash))) return false;
+  }
+  return MakeFolder(path);
+}
+
+std::string SitesFolder() { return JoinPath(JournalHome(), "sites"); }
+
+std::string SiteFolder(const std::string& site_root) {
+  return JoinPath(SitesFolder(), Hex(ContentHash(RealPath(site_root))));
+}
+
+std::vector<std::string> ListNames(const std::string& folder, std::string_view suffix,
+                                   bool folders) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return names;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (folders) {
+      struct stat st {};
+      if (stat(JoinPath(folder, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        names.push_back(name);
+      }
+    } else if (name.size() > suffix.size() &&
+               name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      names.push_back(name);
+    }
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::int64_t NowNs() {
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+std::string TimeText(std::int64_t ns) {
+  time_t seconds = static_cast<time_t>(ns / 1000000000);
+  std::tm local {};
+  localtime_r(&seconds, &local);
+  char text[64];
+  std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return std::string(text, n);
+}
+
+// ----- reading a journal -----
+
+struct Record {
+  char type = 0;
+  std::string path;   // P, O, C, L: the file; R: the folder
+  std::string from;   // R
+  std::string to;     // R
+  std::int64_t original_length = 0;
+  std::uint64_t original_hash = 0;
+  std::int64_t original_offset = 0;  // where the original bytes sit in the journal
+  std::int64_t mode = 0;
+  std::int64_t mtime_sec = 0;
+  std::int64_t mtime_nsec = 0;
+  std::int64_t new_length = 0;  // P, L
+  std::uint64_t new_hash = 0;   // P, L
+};
+
+struct JournalData {
+  bool readable = false;
+  bool ended = false;
+  std::string site;
+  std::string command;
+  std::int64_t started_ns = 0;
+  std::vector<Record> records;
+};
+
+// Reads every whole record; a record cut short by a crash, and all behind it, is ignored.
+JournalData ReadJournal(int fd) {
+  JournalData data;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return data;
+  std::int64_t size = st.st_size;
+  std::string head;
+  if (!ReadAllAt(fd, head, 0, static_cast<std::int64_t>(kMagic.size())).empty() ||
+      head != kMagic) {
+    return data;
+  }
+  data.readable = true;
+  std::int64_t at = static_cast<std::int64_t>(kMagic.size());
+  std::string frame;
+  std::string fields;
+  std::string chunk;
+  while (at + 9 <= size) {
+    if (!ReadAllAt(fd, frame, at, 9).empty()) break;
+    char type = frame[0];
+    std::int64_t length = 0;
+    std::memcpy(&length, frame.data() + 1, 8);
+    if (length < 0 || at + 9 + length + 8 > size) break;
+    // The fields come first; page bytes, when the record has them, fill the rest.
+    std::int64_t field_length = std::min<std::int64_t>(length, 4096 + PATH_MAX * 3);
+    if (!ReadAllAt(fd, fields, at + 9, field_length).empty()) break;
+    ContentHasher hasher;
+    hasher.Add(fields);
+    for (std::int64_t done = field_length; done < length;) {
+      std::int64_t piece = std::min<std::int64_t>(length - done, 1 << 20);
+      if (!ReadAllAt(fd, chunk, at + 9 + done, piece).empty()) break;
+      hasher.Add(chunk);
+      done += piece;
+    }
+    std::string sum;
+    if (!ReadAllAt(fd, sum, at + 9 + length, 8).empty()) break;
+    std::uint64_t stored = 0;
+    std::memcpy(&stored, sum.data(), 8);
+    if (hasher.Length() != length || stored != hasher.Value()) break;
+
+    Record record;
+    record.type = type;
+    FieldReader reader(fields);
+    std::int64_t number = 0;
+    bool ok = true;
+    switch (type) {
+      case 'H':
+        ok = reader.Text(data.site) && reader.Text(data.command) && reader.Number(data.started_ns);
+        break;
+      case 'P':
+      case 'O': {
+        ok = reader.Text(record.path) && reader.Number(record.original_length) &&
+             reader.Number(number) && reader.Number(record.mode) &&
+             reader.Number(record.mtime_sec) && reader.Number(record.mtime_nsec);
+        record.original_hash = static_cast<std::uint64_t>(number);
+        if (ok && type == 'P') {
+          ok = reader.Number(record.new_length) && reader.Number(number);
+          record.new_hash = static_cast<std::uint64_t>(number);
+        }
+        record.original_offset = at + 9 + static_cast<std::int64_t>(reader.Used(fields.size()));
+        ok = ok && record.original_offset + record.original_length == at + 9 + length;
+        break;
+      }
+      case 'C':
+        ok = reader.Text(record.path);
+        break;
+      case 'L':
+        ok = reader.Text(record.path) && reader.Number(record.new_length) && reader.Number(number);
+        record.new_hash = static_cast<std::uint64_t>(number);
+        break;
+      case 'R':
+        ok = reader.Text(record.path) && reader.Text(record.from) && reader.Text(record.to);
+        break;
+      case 'E':
+        data.ended = true;
+        break;
+      default:
+        ok = false;
+    }
+    if (!ok) break;
+    if (type != 'H' && type != 'E') data.records.push_back(std::move(record));
+    at += 9 + length + 8;
+  }
+  return data;
+}
+
+struct FileState {
+  bool exists = false;
+  std::int64_t length = 0;
+  std::uint64_t hash = 0;
+  std::string bytes;
+};
+
+FileState StateOf(const std::string& path) {
+  FileState state;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return state;
+  state.exists = true;
+  if (!S_ISREG(st.st_mode) || !ReadWholeFile(path, state.bytes).empty()) {
+    state.hash = ~std::uint64_t{0};
+    state.length = -1;
+    return state;
+  }
+  state.length = static_cast<std::int64_t>(state.bytes.size());
+  state.hash = ContentHash(state.bytes);
+  return state;
+}
+
+bool Matches(const FileState& state, std::int64_t length, std::uint64_t hash) {
+  return state.exists && state.length == length && state.hash == hash;
+}
+
+// Puts bytes the user may still want beside the journals, and returns where they went.
+std::string SaveAside(const std::string& journal_name, const std::string& bytes, int n) {
+  std::string folder = JoinPath(JournalHome(), "saved");
+  if (!MakeFolders(folder)) return {};
+  std::string path = JoinPath(folder, journal_name + "." + std::to_string(n) + ".bytes");
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return {};
+  std::string error = WriteAllAt(fd, bytes, 0);
+  if (error.empty() && fdatasync(fd) != 0) error = ErrorText(errno);
+  close(fd);
+  return error.empty() ? path : std::string();
+}
+
+// Gives path the original bytes, mode and time of record, replacing it whole.
+std::string RestoreOriginal(int journal_fd, const Record& record) {
+  std::string bytes;
+  if (std::string error = ReadAllAt(journal_fd, bytes, record.original_offset,
+                                    record.original_length);
+      !error.empty()) {
+    return "cannot read the journal: " + error;
+  }
+  if (ContentHash(bytes) != record.original_hash) return "the journal's copy is damaged";
+  struct stat st {};
+  if (lstat(record.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // The page as it stands keeps its place; write permission is ours to give back.
+    chmod(record.path.c_str(), static_cast<mode_t>(record.mode & 07777) | S_IWUSR);
+  }
+  if (std::string error = ReplaceByRename(record.path, bytes); !error.empty()) return error;
+  if (chmod(record.path.c_str(), static_cast<mode_t>(record.mode & 07777)) != 0) {
+    return "cannot set the mode: " + ErrorText(errno);
+  }
+  timespec times[2] = {{0, UTIME_OMIT},
+                       {static_cast<time_t>(record.mtime_sec), static_cast<long>(record.mtime_nsec)}};
+  if (utimensat(AT_FDCWD, record.path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+    return "cannot set the modification time: " + ErrorText(errno);
+  }
+  return {};
+}
+
+void AppendEnd(int fd) {
+  std::string frame(1, 'E');
+  PutNumber(frame, 0);
+  PutNumber(frame, static_cast<std::int64_t>(ContentHash({})));
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && WriteAllAt(fd, frame, st.st_size).empty()) fdatasync(fd);
+}
+
+struct Entry {
+  std::string path;
+  std::string name;
+  std::int64_t size = 0;
+};
+
+// The journals of one site folder, oldest first.
+std::vector<Entry> EntriesOf(const std::string& site_folder) {
+  std::vector<Entry> entries;
+  for (const std::string& name : ListNames(site_folder, kSuffix, false)) {
+    Entry entry{JoinPath(site_folder, name), name, 0};
+    struct stat st {};
+    if (stat(entry.path.c_str(), &st) == 0) entry.size = st.st_size;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+// An open journal with its lock, or fd -1 when another command holds it.
+struct LockedJournal {
+  int fd = -1;
+  LockedJournal() = default;
+  LockedJournal(const LockedJournal&) = delete;
+  LockedJournal& operator=(const LockedJournal&) = delete;
+  ~LockedJournal() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+bool LockIfIdle(const std::string& path, LockedJournal& journal) {
+  journal.fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (journal.fd < 0) return false;
+  if (flock(journal.fd, LOCK_EX | LOCK_NB) != 0) {
+    close(journal.fd);
+    journal.fd = -1;
+    return false;
+  }
+  return true;
+}
+
+bool IsFinished(const std::string& path) {
+  LockedJournal journal;
+  if (!LockIfIdle(path, journal)) return false;
+  return ReadJournal(journal.fd).ended;
+}
+
+std::int64_t JournalLimit() {
+  const char* text = std::getenv("TESSARINE2_JOURNAL_LIMIT");
+  if (text == nullptr || *text == '\0') return kDefaultLimit;
+  char* end = nullptr;
+  long long value = std::strtoll(text, &end, 10);
+  return (end != nullptr && *end == '\0' && value >= 0) ? value : kDefaultLimit;
+}
+
+// Keeps the newest entries of the site, then drops the oldest finished entries anywhere while
+// all of them together pass the size limit. keep is never dropped.
+void DropOldEntries(const std::string& site_folder, const std::string& keep) {
+  std::vector<Entry> own = EntriesOf(site_folder);
+  std::vector<Entry> finished;
+  for (const Entry& entry : own) {
+    if (entry.path == keep || IsFinished(entry.path)) finished.push_back(entry);
+  }
+  while (finished.size() > kKeptPerSite) {
+    if (finished.front().path != keep) unlink(finished.front().path.c_str());
+    finished.erase(finished.begin());
+  }
+
+  std::vector<Entry> all;
+  std::int64_t total = 0;
+  for (const std::string& site : ListNames(SitesFolder(), "", true)) {
+    for (Entry& entry : EntriesOf(JoinPath(SitesFolder(), site))) {
+      total += entry.size;
+      all.push_back(std::move(entry));
+    }
+  }
+  // Names begin with the start time, so the name orders entries by age across sites.
+  std::sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  std::int64_t limit = JournalLimit();
+  for (const Entry& entry : all) {
+    if (total <= limit) break;
+    if (entry.path == keep || !IsFinished(entry.path)) continue;
+    if (unlink(entry.path.c_str()) == 0) total -= entry.size;
+  }
+}
+
+std::string Plural(std::int64_t n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// Rolls back one unfinished journal, held locked by fd.
+void RollBack(int fd, const std::string& name, const JournalData& data, JournalReport& report) {
+  std::map<std::string, std::vector<const Record*>> pages;
+  std::map<std::string, const Record*> closed;
+  for (const Record& record : data.records) {
+    if (record.type == 'P' || record.type == 'O' || record.type == 'C') {
+      pages[record.path].push_back(&record);
+    }
+    if (record.type == 'L') closed[record.path] = &record;
+  }
+  std::int64_t restored = 0;
+  std::int64_t removed = 0;
+  int saved = 0;
+  for (const auto& [path, records] : pages) {
+    FileState now = StateOf(path);
+    bool known = false;
+    for (const Record* record : records) {
+      if (record->type != 'C' && Matches(now, record->original_length, record->original_hash)) {
+        known = true;
+      }
+      if (record->type == 'P' && Matches(now, record->new_length, record->new_hash)) known = true;
+    }
+    auto done = closed.find(path);
+    if (done != closed.end() && Matches(now, done->second->new_length, done->second->new_hash)) {
+      known = true;
+    }
+    if (known) continue;
+    const Record& last = *records.back();
+    if (last.type == 'C' && !now.exists) continue;
+    std::string aside;
+    if (now.exists && now.length >= 0) {
+      aside = SaveAside(name, now.bytes, ++saved);
+      if (aside.empty()) {
+        report.problems.push_back({path, "cannot save its bytes aside; not restored"});
+        continue;
+      }
+    }
+    std::string error;
+    if (last.type == 'C') {
+      if (unlink(path.c_str()) != 0) error = "cannot remove: " + ErrorText(errno);
+      if (error.empty()) ++removed;
+    } else {
+      error = RestoreOriginal(fd, last);
+      if (error.empty()) ++restored;
+    }
+    if (!error.empty()) {
+      report.problems.push_back({path, error + (aside.empty() ? "" : "; its bytes are in " + aside)});
+    } else if (!aside.empty()) {
+      report.lines.push_back(path + ": restored; the bytes it had are in " + aside);
+    }
+  }
+  AppendEnd(fd);
+  report.lines.push_back("rolled back the unfinished " + data.command + " of " + data.site +
+                         " started " + TimeText(data.started_ns) + ": " +
+                         Plural(restored, "page") + " restored" +
+                         (removed > 0 ? ", " + Plural(removed, "list page") + " removed" : ""));
+}
+
+}  // namespace
+
+std::uint64_t ContentHash(std::string_view bytes) {
+  ContentHasher hasher;
+  hasher.Add(bytes);
+  return hasher.Value();
+}
+
+void ContentHasher::Add(std::string_view bytes) {
+  length_ += static_cast<std::int64_t>(bytes.size());
+  if (!pending_.empty()) {
+    std::size_t take = std::min(bytes.size(), 8 - pending_.size());
+    pending_.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    if (pending_.size() < 8) return;
+    state_ = MixWord(state_, LoadWord(pending_.data()));
+    pending_.clear();
+  }
+  const char* at = bytes.data();
+  std::size_t words = bytes.size() / 8;
+  std::uint64_t state = state_;
+  for (std::size_t i = 0; i < words; ++i) state = MixWord(state, LoadWord(at + 8 * i));
+  state_ = state;
+  pending_.assign(bytes.substr(words * 8));
+}
+
+std::uint64_t ContentHasher::Value() const {
+  char last[8] = {};
+  std::memcpy(last, pending_.data(), pending_.size());
+  std::uint64_t state = MixWord(state_, LoadWord(last));
+  return MixWord(state, static_cast<std::uint64_t>(length_));
+}
+
+std::string JournalHome() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') return JoinPath(state, "tessarine2");
+  const char* home = std::getenv("HOME");
+  std::string base = (home != nullptr && home[0] == '/') ? home : "/tmp";
+  return JoinPath(JoinPath(base, ".local/state"), "tessarine2");
+}
+
+JournalWriter::JournalWriter(const std::string& site_root, std::string_view command)
+    : site_root_(RealPath(site_root)) {
+  std::string folder = SiteFolder(site_root_);
+  if (!MakeFolders(folder)) {
+    error_ = "cannot make the journal folder " + folder + ": " + ErrorText(errno);
+    return;
+  }
+  std::int64_t started = NowNs();
+  std::string stamp = std::to_string(started);
+  stamp.insert(0, 20 - std::min<std::size_t>(20, stamp.size()), '0');
+  path_ = JoinPath(folder, stamp + "-" + std::to_string(getpid()) + std::string(kSuffix));
+  fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd_ < 0) {
+    error_ = "cannot create the journal " + path_ + ": " + ErrorText(errno);
+    return;
+  }
+  // Held for the command's whole life: a free lock on an unfinished journal means a crash.
+  if (flock(fd_, LOCK_EX) != 0) {
+    error_ = "cannot lock the journal: " + ErrorText(errno);
+    return;
+  }
+  if (std::string error = WriteAllAt(fd_, kMagic, 0); !error.empty()) {
+    error_ = "cannot write the journal: " + error;
+    return;
+  }
+  size_ = static_cast<std::int64_t>(kMagic.size());
+  std::string header;
+  PutText(header, site_root_);
+  PutText(header, command);
+  PutNumber(header, started);
+  if (std::string error = Append('H', header); !error.empty()) {
+    error_ = error;
+    return;
+  }
+  records_ = 0;
+  // The journal's own name must survive a crash as much as its bytes.
+  int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd >= 0) {
+    fsync(folder_fd);
+    close(folder_fd);
+  }
+}
+
+JournalWriter::~JournalWriter() {
+  if (!finished_) Finish();
+}
+
+std::string JournalWriter::Append(char type, const std::string& payload) {
+  if (fd_ < 0) return "the journal is not open";
+  std::string frame(1, type);
+  PutNumber(frame, static_cast<std::int64_t>(payload.size()));
+  std::string sum;
+  PutNumber(sum, static_cast<std::int64_t>(ContentHash(payload)));
+  std::string error = WriteAllAt(fd_, frame, size_);
+  if (error.empty()) error = WriteAllAt(fd_, payload, size_ + 9);
+  if (error.empty()) {
+    error = WriteAllAt(fd_, sum, size_ + 9 + static_cast<std::int64_t>(payload.size()));
+  }
+  if (!error.empty()) {
+    // A cut record would hide every record behind it from a reader.
+    (void)ftruncate(fd_, size_);
+    return "cannot write the journal: " + error;
+  }
+  size_ += 9 + static_cast<std::int64_t>(payload.size()) + 8;
+  ++records_;
+  return {};
+}
+
+std::string JournalWriter::Sync() {
+  if (fd_ < 0) return "the journal is not open";
+  if (fdatasync(fd_) != 0) return "cannot make the journal durable: " + ErrorText(errno);
+  return {};
+}
+
+std::string JournalWriter::ReplacePage(const std::string& path, std::string_view head,
+                                       std::string_view tail) {
+  if (!error_.empty()) return "not rewritten: " + error_;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) {
+    return errno == ENOENT ? "the file no longer exists" : "cannot write: " + ErrorText(errno);
+  }
+  if (std::string refusal = WriteRefusal(path, st); !refusal.empty()) return refusal;
+  bool several_links = st.st_nlink > 1;
+  if (several_links) {
+    std::string folder = path.substr(0, std::max<std::size_t>(1, path.rfind(kSeparator)));
+    if (std::string refusal = FolderWriteRefusal(folder); !refusal.empty()) return refusal;
+  }
+
+  auto key = std::make_pair(st.st_dev, st.st_ino);
+  auto queued = pending_.find(key);
+  std::string original;
+  if (queued != pending_.end()) {
+    original = queued->second.content;
+  } else if (std::string error = ReadWholeFile(path, original); !error.empty()) {
+    return "cannot read before writing: " + error;
+  }
+  std::string content;
+  content.reserve(head.size() + tail.size());
+  content.append(head);
+  content.append(tail);
+  if (content == original) return {};
+
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t original_hash = ContentHash(original);
+  std::string payload;
+  PutText(payload, path);
+  PutNumber(payload, static_cast<std::int64_t>(original.size()));
+  PutNumber(payload, static_cast<std::int64_t>(original_hash));
+  PutNumber(payload, static_cast<std::int64_t>(st.st_mode));
+  std::int64_t old_sec = queued != pending_.end() ? queued->second.mtime_sec : st.st_mtim.tv_sec;
+  std::int64_t old_nsec = queued != pending_.end() ? queued->second.mtime_nsec : st.st_mtim.tv_nsec;
+  PutNumber(payload, old_sec);
+  PutNumber(payload, old_nsec);
+  PutNumber(payload, static_cast<std::int64_t>(content.size()));
+  PutNumber(payload, static_cast<std::int64_t>(ContentHash(content)));
+  std::int64_t original_offset = size_ + 9 + static_cast<std::int64_t>(payload.size());
+  payload.append(original);
+  if (std::string error = Append('P', payload); !error.empty()) return error + "; not rewritten";
+
+  PendingPage& page = pending_[key];
+  if (queued == pending_.end()) {
+    page.path = path;
+    page.disk_original_offset = original_offset;
+    page.disk_original_length = static_cast<std::int64_t>(original.size());
+    page.disk_mode = st.st_mode;
+    page.through_temporary = several_links;
+  } else {
+    pending_bytes_ -= static_cast<std::int64_t>(page.content.size());
+  }
+  page.content = std::move(content);
+  page.mtime_sec = now.tv_sec;
+  page.mtime_nsec = now.tv_nsec;
+  pending_bytes_ += static_cast<std::int64_t>(page.content.size());
+  if (pending_.size() >= kBatchPages || pending_bytes_ >= kBatchBytes) Flush();
+  return {};
+}
+
+void JournalWriter::Flush() {
+  if (pending_.empty()) return;
+  std::string error = Sync();
+  for (auto& [key, page] : pending_) {
+    if (error.empty()) {
+      WritePending(page);
+    } else {
+      problems_.push_back({page.path, error + "; not rewritten"});
+    }
+  }
+  pending_.clear();
+  pending_bytes_ = 0;
+}
+
+void JournalWriter::WritePending(PendingPage& page) {
+  timespec times[2] = {{0, UTIME_NOW},
+                       {static_cast<time_t>(page.mtime_sec), static_cast<long>(page.mtime_nsec)}};
+  if (page.through_temporary) {
+    std::string error = ReplaceByRename(page.path, page.content);
+    if (error.empty() && utimensat(AT_FDCWD, page.path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+      error = "cannot set the modification time: " + ErrorText(errno);
+    }
+    if (!error.empty()) problems_.push_back({page.path, error});
+    return;
+  }
+  int fd = open(page.path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    problems_.push_back({page.path, "cannot write: " + ErrorText(errno)});
+    return;
+  }
+  std::string error = WriteAllAt(fd, page.content, 0);
+  if (error.empty() && ftruncate(fd, static_cast<off_t>(page.content.size())) != 0) {
+    error = ErrorText(errno);
+  }
+  if (error.empty()) {
+    if (futimens(fd, times) != 0) {
+      problems_.push_back({page.path, "cannot set the modification time: " + ErrorText(errno)});
+    }
+    close(fd);
+    return;
+  }
+  // Cut short (a full disk): the page gets its bytes back from the journal at once.
+  std::string original;
+  std::string restore = ReadAllAt(fd_, original, page.disk_original_offset,
+                                  page.disk_original_length);
+  if (restore.empty()) restore = WriteAllAt(fd, original, 0);
+  if (restore.empty() && ftruncate(fd, static_cast<off_t>(original.size())) != 0) {
+    restore = ErrorText(errno);
+  }
+  close(fd);
+  problems_.push_back({page.path, "cannot write: " + error +
+                                      (restore.empty() ? "; the page was restored"
+                                                       : "; the page could not be restored (" +
+                                                             restore + "); its original is in " +
+                                                             path_)});
+}
+
+std::string JournalWriter::NoteListPageOpen(const std::string& path) {
+  Flush();
+  if (!error_.empty()) return "not written: " + error_;
+  struct stat st {};
+  std::string payload;
+  PutText(payload, path);
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return ErrorText(errno);
+    return Append('C', payload);
+  }
+  if (!S_ISREG(st.st_mode)) return {};  // refused by the opener itself
+  std::string original;
+  if (std::string error = ReadWholeFile(path, original); !error.empty()) {
+    return "cannot read before writing: " + error;
+  }
+  PutNumber(payload, static_cast<std::int64_t>(original.size()));
+  PutNumber(payload, static_cast<std::int64_t>(ContentHash(original)));
+  PutNumber(payload, static_cast<std::int64_t>(st.st_mode));
+  PutNumber(payload, st.st_mtim.tv_sec);
+  PutNumber(payload, st.st_mtim.tv_nsec);
+  payload.append(original);
+  if (std::string error = Append('O', payload); !error.empty()) return error;
+  return Sync();
+}
+
+void JournalWriter::NoteListPageClosed(const std::string& path, std::int64_t length,
+                                       std::uint64_t hash) {
+  std::string payload;
+  PutText(payload, path);
+  PutNumber(payload, length);
+  PutNumber(payload, static_cast<std::int64_t>(hash));
+  (void)Append('L', payload);
+}
+
+std::string JournalWriter::NoteRename(const std::string& folder, const std::string& from,
+                                      const std::string& to) {
+  Flush();
+  if (!error_.empty()) return "not renamed: " + error_;
+  std::string payload;
+  PutText(payload, folder);
+  PutText(payload, from);
+  PutText(payload, to);
+  if (std::string error = Append('R', payload); !error.empty()) return error;
+  return Sync();
+}
+
+const PendingPage* JournalWriter::Pending(dev_t dev, ino_t ino) const {
+  auto found = pending_.find({dev, ino});
+  return found == pending_.end() ? nullptr : &found->second;
+}
+
+std::vector<JournalProblem> JournalWriter::TakeProblems() {
+  std::vector<JournalProblem> taken;
+  taken.swap(problems_);
+  return taken;
+}
+
+std::vector<JournalProblem> JournalWriter::Finish() {
+  if (finished_) return TakeProblems();
+  finished_ = true;
+  if (fd_ >= 0) {
+    Flush();
+    if (records_ == 0) {
+      unlink(path_.c_str());
+      close(fd_);
+    } else {
+      AppendEnd(fd_);
+      close(fd_);
+      DropOldEntries(SiteFolder(site_root_), path_);
+    }
+    fd_ = -1;
+  }
+  return TakeProblems();
+}
+
+JournalWriter* ActiveJournal() { return g_active; }
+
+JournalScope::JournalScope(JournalWriter& journal) : previous_(g_active) { g_active = &journal; }
+
+JournalScope::~JournalScope() { g_active = previous_; }
+
+JournalReport RecoverUnfinishedJournals() {
+  JournalReport report;
+  for (const std::string& site : ListNames(SitesFolder(), "", true)) {
+    std::string folder = JoinPath(SitesFolder(), site);
+    for (const Entry& entry : EntriesOf(folder)) {
+      LockedJournal journal;
+      if (!LockIfIdle(entry.path, journal)) continue;  // its command still runs
+      JournalData data = ReadJournal(journal.fd);
+      if (!data.readable) continue;
+      if (data.ended) continue;
+      if (data.records.empty()) {
+        unlink(entry.path.c_str());
+        continue;
+      }
+      RollBack(journal.fd, entry.name, data, report);
+    }
+  }
+  return report;
+}
+
+bool HasUndoEntry(const std::string& site_root) {
+  for (const Entry& entry : EntriesOf(SiteFolder(site_root))) {
+    if (IsFinished(entry.path)) return true;
+  }
+  return false;
+}
+
+JournalReport UndoLastCommand(const std::string& site_root) {
+  JournalReport report;
+  std::vector<Entry> entries = EntriesOf(SiteFolder(site_root));
+  LockedJournal journal;
+  JournalData data;
+  const Entry* chosen = nullptr;
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    if (!LockIfIdle(entry->path, journal)) {
+      report.problems.push_back({site_root, "a command over this site is still running; "
+                                            "nothing undone"});
+      return report;
+    }
+    data = ReadJournal(journal.fd);
+    if (data.readable && data.ended) {
+      chosen = &*entry;
+      break;
+    }
+    close(journal.fd);
+    journal.fd = -1;
+  }
+  if (chosen == nullptr) {
+    report.problems.push_back({site_root, "nothing to undo"});
+    return report;
+  }
+
+  // Per file: the first record (whose original is the state before the command) and every
+  // state the command gave it.
+  struct Plan {
+    const Record* first = nullptr;
+    std::vector<std::pair<std::int64_t, std::uint64_t>> states;
+    bool created = false;
+  };
+  std::map<std::string, Plan> plans;
+  std::vector<const Record*> renames;
+  for (const Record& record : data.records) {
+    if (record.type == 'R') {
+      renames.push_back(&record);
+      continue;
+    }
+    Plan& plan = plans[record.path];
+    if (plan.first == nullptr && record.type != 'L') {
+      plan.first = &record;
+      plan.created = record.type == 'C';
+    }
+    if (record.type == 'P' || record.type == 'O') {
+      plan.states.emplace_back(record.original_length, record.original_hash);
+    }
+    if (record.type == 'P' || record.type == 'L') {
+      plan.states.emplace_back(record.new_length, record.new_hash);
+    }
+  }
+
+  // Everything is checked before anything changes: all or nothing.
+  std::vector<std::pair<const Record*, bool>> restores;  // record, already as it was
+  for (const auto& [path, plan] : plans) {
+    if (plan.first == nullptr) continue;
+    FileState now = StateOf(path);
+    if (plan.created && !now.exists) continue;
+    bool ours = false;
+    for (const auto& [length, hash] : plan.states) ours = ours || Matches(now, length, hash);
+    if (!ours) {
+      report.problems.push_back(
+          {path, now.exists ? "changed since the command; nothing undone"
+                            : "no longer exists; nothing undone"});
+      continue;
+    }
+    bool as_before = !plan.created && Matches(now, plan.first->original_length,
+                                              plan.first->original_hash);
+    restores.emplace_back(plan.first, as_before);
+  }
+  for (const Record* rename : renames) {
+    std::string from = JoinPath(rename->path, rename->from);
+    std::string to = JoinPath(rename->path, rename->to);
+    struct stat st {};
+    bool from_there = lstat(from.c_str(), &st) == 0;
+    bool to_there = lstat(to.c_str(), &st) == 0;
+    if (from_there && !to_there) continue;  // it never happened
+    if (!to_there) report.problems.push_back({to, "no longer exists; nothing undone"});
+    if (from_there && to_there && rename->from != rename->to) {
+      report.problems.push_back({from, "another file has this name now; nothing undone"});
+    }
+  }
+  if (!report.problems.empty()) return report;
+
+  std::int64_t restored = 0;
+  std::int64_t removed = 0;
+  std::int64_t renamed = 0;
+  for (const auto& [record, as_before] : restores) {
+    if (as_before) continue;
+    if (record->type == 'C') {
+      if (unlink(record->path.c_str()) != 0) {
+        report.problems.push_back({record->path, "cannot remove: " + ErrorText(errno)});
+      } else {
+        ++removed;
+      }
+    } else if (std::string error = RestoreOriginal(journal.fd, *record); !error.empty()) {
+      report.problems.push_back({record->path, error});
+    } else {
+      ++restored;
+    }
+  }
+  for (auto rename = renames.rbegin(); rename != renames.rend(); ++rename) {
+    const Record& record = **rename;
+    std::string from = JoinPath(record.path, record.from);
+    struct stat st {};
+    if (lstat(from.c_str(), &st) == 0) continue;
+    if (std::string error = RenameInFolder(record.path, record.to, record.from); !error.empty()) {
+      report.problems.push_back({JoinPath(record.path, record.to), error});
+    } else {
+      ++renamed;
+    }
+  }
+  if (report.problems.empty()) unlink(chosen->path.c_str());
+  report.lines.push_back("undid the " + data.command + " of " + data.site + " started " +
+                         TimeText(data.started_ns) + ": " + Plural(restored, "page") +
+                         " restored, " + Plural(removed, "list page") + " removed, " +
+                         Plural(renamed, "name") + " given back");
+  return report;
+}
+
+}  // namespace ts2

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The journal of a command: every page a command overwrites has its original bytes, mode and
+// time appended here, made durable in batches, before the page is overwritten in place. An
+// interrupted command is rolled back from it at the next start; a finished one can be undone.
+namespace ts2 {
+
+// A fast 64-bit hash of bytes, for telling written, original and torn pages apart.
+std::uint64_t ContentHash(std::string_view bytes);
+
+// A hash computed over bytes given piece by piece; equal to ContentHash of the whole.
+class ContentHasher {
+ public:
+  void Add(std::string_view bytes);
+  std::uint64_t Value() const;
+  std::int64_t Length() const { return length_; }
+
+ private:
+  std::string pending_;
+  std::uint64_t state_ = 0;
+  std::int64_t length_ = 0;
+};
+
+// Returns the folder of the journals: ${XDG_STATE_HOME:-$HOME/.local/state}/tessarine2.
+std::string JournalHome();
+
+// A problem found while writing pages that are no longer the caller's current one.
+struct JournalProblem {
+  std::string path;
+  std::string what;
+};
+
+// The new text of a page that is journaled but not yet written.
+struct PendingPage {
+  std::string path;
+  std::string content;
+  std::int64_t mtime_sec = 0;
+  std::int64_t mtime_nsec = 0;
+  std::int64_t disk_original_offset = 0;  // where the bytes now on disk sit in the journal
+  std::int64_t disk_original_length = 0;
+  mode_t disk_mode = 0;
+  bool through_temporary = false;  // a page with other hard links keeps them as they were
+};
+
+class JournalWriter {
+ public:
+  // Starts the journal of one command (its name, "process" say) over site_root. When the
+  // journal cannot be made, Error() says why and every change through it is refused.
+  JournalWriter(const std::string& site_root, std::string_view command);
+  JournalWriter(const JournalWriter&) = delete;
+  JournalWriter& operator=(const JournalWriter&) = delete;
+  ~JournalWriter();
+
+  const std::string& Error() const { return error_; }
+  const std::string& Path() const { return path_; }
+
+  // Journals the page at path and queues its new text head + tail. Returns an empty text
+  // when queued, else what failed; the page is then left as it is.
+  std::string ReplacePage(const std::string& path, std::string_view head, std::string_view tail);
+
+  // Before a list page at path is created or emptied: writes what is queued, then records the
+  // page's original bytes, or that the run creates it. Returns an empty text on success.
+  std::string NoteListPageOpen(const std::string& path);
+  // After a list page was written whole: its length and hash, so undo knows it is ours.
+  void NoteListPageClosed(const std::string& path, std::int64_t length, std::uint64_t hash);
+
+  // Records, durably, that folder/from is about to be renamed to folder/to. Returns an empty
+  // text on success; the rename must not happen otherwise.
+  std::string NoteRename(const std::string& folder, const std::string& from, const std::string& to);
+
+  // Writes every queued page. Problems go to TakeProblems.
+  void Flush();
+
+  // Returns the queued page that is the file (dev, ino), or nullptr.
+  const PendingPage* Pending(dev_t dev, ino_t ino) const;
+
+  // Returns and forgets the problems met while writing queued pages.
+  std::vector<JournalProblem> TakeProblems();
+
+  // Writes what is queued, ends the journal (or removes it when it recorded nothing), and
+  // drops the oldest kept entries beyond the limits. Returns the problems not yet taken.
+  std::vector<JournalProblem> Finish();
+
+ private:
+  std::string Append(char type, const std::string& payload);
+  std::string Sync();
+  void WritePending(PendingPage& page);
+
+  std::string site_root_;
+  std::string path_;
+  std::string error_;
+  int fd_ = -1;
+  std::int64_t size_ = 0;
+  std::int64_t records_ = 0;
+  bool finished_ = false;
+  std::map<std::pair<dev_t, ino_t>, PendingPage> pending_;
+  std::int64_t pending_bytes_ = 0;
+  std::vector<JournalProblem> problems_;
+};
+
+// The journal that changes go through while a command runs, or nullptr.
+JournalWriter* ActiveJournal();
+
+// Makes journal the active one for its lifetime.
+class JournalScope {
+ public:
+  explicit JournalScope(JournalWriter& journal);
+  JournalScope(const JournalScope&) = delete;
+  JournalScope& operator=(const JournalScope&) = delete;
+  ~JournalScope();
+
+ private:
+  JournalWriter* previous_;
+};
+
+// What a recovery or an undo did.
+struct JournalReport {
+  std::vector<std::string> lines;        // one line per command rolled back or undone
+  std::vector<JournalProblem> problems;  // files that could not be restored, or conflicts
+};
+
+// Rolls back every unfinished journal whose command no longer runs: a page that holds a state
+// the journal knows is kept; any other is saved beside the journal and gets its original back.
+JournalReport RecoverUnfinishedJournals();
+
+// Returns true if and only if a finished command over site_root can be undone.
+bool HasUndoEntry(const std::string& site_root);
+
+// Undoes the newest finished command over site_root: page bytes, modes and times, list pages
+// and names. Refuses, changing nothing, when a file changed since; every such file is a problem.
+JournalReport UndoLastCommand(const std::string& site_root);
+
+}  // namespace ts2

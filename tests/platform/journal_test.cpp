@@ -1,0 +1,259 @@
+#include "platform/journal.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/file_system.h"
+#include "platform/output_file.h"
+#include "platform/rename.h"
+#include "support/test_support.h"
+
+namespace ts2 {
+namespace {
+
+using testing::ModificationTimeNs;
+using testing::ReadFile;
+using testing::SetModificationTime;
+using testing::TempDir;
+using testing::WriteFile;
+
+// Every test keeps its journals in its own folder.
+class JournalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
+    setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+    site = dir / "site";
+    WriteFile(site + "/a.htm", "alpha");
+    WriteFile(site + "/b.htm", "beta");
+    SetModificationTime(site + "/a.htm", 1000000000);
+    SetModificationTime(site + "/b.htm", 1100000000);
+    chmod((site + "/b.htm").c_str(), 0640);
+  }
+  void TearDown() override { setenv("XDG_STATE_HOME", saved_.c_str(), 1); }
+
+  TempDir dir;
+  std::string site;
+
+ private:
+  std::string saved_;
+};
+
+TEST(ContentHash, PiecesGiveTheHashOfTheWhole) {
+  std::string text = "the quick brown fox jumps over the lazy dog, twice over";
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    ContentHasher hasher;
+    hasher.Add(std::string_view(text).substr(0, cut));
+    hasher.Add(std::string_view(text).substr(cut));
+    EXPECT_EQ(hasher.Value(), ContentHash(text)) << cut;
+  }
+  EXPECT_NE(ContentHash("a"), ContentHash(std::string("a\0", 2)));
+  EXPECT_NE(ContentHash(""), ContentHash(std::string(8, '\0')));
+}
+
+TEST_F(JournalTest, QueuedPagesAreSeenAsWrittenBeforeTheyAre) {
+  JournalWriter journal(site, "process");
+  ASSERT_EQ(journal.Error(), "");
+  JournalScope scope(journal);
+  ASSERT_EQ(ReplacePageFile(site + "/a.htm", "alphabet", "\r\n"), "");
+  EXPECT_EQ(ReadFile(site + "/a.htm"), "alpha") << "written before its batch was durable";
+
+  std::string text;
+  EXPECT_EQ(ReadWholeFile(site + "/a.htm", text), "");
+  EXPECT_EQ(text, "alphabet\r\n");
+  EXPECT_EQ(FileLength(site + "/a.htm"), 10);
+  std::optional<LocalDate> date = ModificationDate(site + "/a.htm");
+  time_t now = time(nullptr);
+  std::tm local {};
+  localtime_r(&now, &local);
+  ASSERT_TRUE(date.has_value());
+  EXPECT_EQ(date->year, local.tm_year + 1900);
+
+  // A second change of the same page before the batch is written builds on the first.
+  ASSERT_EQ(ReplacePageFile(site + "/a.htm", "alphabets", "\r\n"), "");
+  EXPECT_TRUE(journal.Finish().empty());
+  EXPECT_EQ(ReadFile(site + "/a.htm"), "alphabets\r\n");
+}
+
+TEST_F(JournalTest, UndoGivesBackBytesModesAndTimes) {
+  std::int64_t a_time = ModificationTimeNs(site + "/a.htm");
+  std::int64_t b_time = ModificationTimeNs(site + "/b.htm");
+  {
+    JournalWriter journal(site, "process");
+    JournalScope scope(journal);
+    ASSERT_EQ(ReplacePageFile(site + "/a.htm", "ALPHA", "\r\n"), "");
+    ASSERT_EQ(ReplacePageFile(site + "/b.htm", "BETA", "\r\n"), "");
+    OutputFile list;
+    ASSERT_EQ(list.Open(site + "/vld.html"), "");
+    list.Write("<html>list</html>\r\n");
+    ASSERT_EQ(list.Close(), "");
+    EXPECT_TRUE(journal.Finish().empty());
+  }
+  EXPECT_EQ(ReadFile(site + "/b.htm"), "BETA\r\n");
+  ASSERT_TRUE(HasUndoEntry(site));
+
+  JournalReport report = UndoLastCommand(site);
+  EXPECT_TRUE(report.problems.empty()) << report.problems[0].path << report.problems[0].what;
+  EXPECT_EQ(ReadFile(site + "/a.htm"), "alpha");
+  EXPECT_EQ(ReadFile(site + "/b.htm"), "beta");
+  EXPECT_EQ(ModificationTimeNs(site + "/a.htm"), a_time);
+  EXPECT_EQ(ModificationTimeNs(site + "/b.htm"), b_time);
+  struct stat st {};
+  ASSERT_EQ(stat((site + "/b.htm").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(access((site + "/vld.html").c_str(), F_OK), -1) << "a created list page stays";
+  EXPECT_FALSE(HasUndoEntry(site));
+
+  report = UndoLastCommand(site);
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_EQ(report.problems[0].what, "nothing to undo");
+}
+
+TEST_F(JournalTest, UndoWalksBackThroughCommandsAndRestoresNames) {
+  {
+    JournalWriter journal(site, "process");
+    JournalScope scope(journal);
+    ASSERT_EQ(ReplacePageFile(site + "/a.htm", "one", "\r\n"), "");
+  }
+  {
+    JournalWriter journal(site, "upper");
+    JournalScope scope(journal);
+    ASSERT_EQ(RenameInFolder(site, "a.htm", "A.HTM"), "");
+  }
+  ASSERT_EQ(UndoLastCommand(site).problems.size(), 0u);
+  EXPECT_EQ(ReadFile(site + "/a.htm"), "one\r\n");
+  ASSERT_EQ(UndoLastCommand(site).problems.size(), 0u);
+  EXPECT_EQ(ReadFile(site + "/a.htm"), "alpha");
+}
+
+TEST_F(JournalTest, UndoRefusesAllOrNothingWhenAPageChangedSince) {
+  {
+    JournalWriter journal(site, "process");
+    JournalScope scope(journal);
+    ASSERT_EQ(ReplacePageFile(site + "/a.htm", "one", "\r\n"), "");
+    ASSERT_EQ(ReplacePageFile(site + "/b.htm", "two", "\r\n"), "");
+  }
+  WriteFile(site + "/b.htm", "edited by hand");
+  JournalReport report = UndoLastCommand(site);
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_EQ(report.problems[0].path, site + "/b.htm");
+  EXPECT_EQ(report.problems[0].what, "changed since the command; nothing undone");
+  EXPECT_EQ(ReadFile(site + "/a.htm"), "one\r\n");
+  EXPECT_TRUE(HasUndoEntry(site));
+}
+
+// Runs body in a child that ends without finishing its journal, as a killed command does.
+template <typename Body>
+void RunAndDie(Body body) {
+  pid_t child = fork();
+  if (child == 0) {
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+}
+
+TEST_F(JournalTest, RecoveryKeepsFinishedWritesAndRestoresTornOnes) {
+  WriteFile(site + "/c.htm", "gamma");
+  RunAndDie([&] {
+    JournalWriter* journal = new JournalWriter(site, "process");  // never finished
+    JournalScope scope(*journal);
+    ReplacePageFile(site + "/a.htm", "ALPHA", "\r\n");
+    ReplacePageFile(site + "/b.htm", "BETA", "\r\n");
+    ReplacePageFile(site + "/c.htm", "GAMMA", "\r\n");
+    journal->Flush();
+  });
+  WriteFile(site + "/b.htm", "BE");  // as if cut short
+  WriteFile(site + "/c.htm", "gamma");  // as if never written
+
+  JournalReport report = RecoverUnfinishedJournals();
+  EXPECT_TRUE(report.problems.empty());
+  EXPECT_EQ(ReadFile(site + "/a.htm"), "ALPHA\r\n");
+  EXPECT_EQ(ReadFile(site + "/b.htm"), "beta");
+  EXPECT_EQ(ReadFile(site + "/c.htm"), "gamma");
+  ASSERT_EQ(report.lines.size(), 2u);
+  EXPECT_NE(report.lines[0].find("the bytes it had are in "), std::string::npos);
+  std::string aside = report.lines[0].substr(report.lines[0].find(" are in ") + 8);
+  EXPECT_EQ(ReadFile(aside), "BE");
+  EXPECT_NE(report.lines[1].find("rolled back the unfinished process of "), std::string::npos);
+
+  // Rolled back once only; what it kept can still be undone.
+  EXPECT_TRUE(RecoverUnfinishedJournals().lines.empty());
+  EXPECT_TRUE(UndoLastCommand(site).problems.empty());
+  EXPECT_EQ(ReadFile(site + "/a.htm"), "alpha");
+}
+
+TEST_F(JournalTest, RunningCommandIsNeverRolledBack) {
+  JournalWriter journal(site, "process");
+  JournalScope scope(journal);
+  ASSERT_EQ(ReplacePageFile(site + "/a.htm", "ALPHA", "\r\n"), "");
+  journal.Flush();
+  WriteFile(site + "/a.htm", "AL");
+  EXPECT_TRUE(RecoverUnfinishedJournals().lines.empty());
+  EXPECT_EQ(ReadFile(site + "/a.htm"), "AL");
+}
+
+TEST_F(JournalTest, PageWithOtherHardLinksIsReplacedAndTheLinksKeepTheOldText) {
+  ASSERT_EQ(link((site + "/a.htm").c_str(), (dir / "backup.htm").c_str()), 0);
+  {
+    JournalWriter journal(site, "process");
+    JournalScope scope(journal);
+    ASSERT_EQ(ReplacePageFile(site + "/a.htm", "new", "\r\n"), "");
+  }
+  EXPECT_EQ(ReadFile(site + "/a.htm"), "new\r\n");
+  EXPECT_EQ(ReadFile(dir / "backup.htm"), "alpha");
+}
+
+TEST_F(JournalTest, NoJournalMeansNoWrite) {
+  WriteFile(dir / "blocked", "a file where the journal folder should be");
+  setenv("XDG_STATE_HOME", (dir / "blocked").c_str(), 1);
+  JournalWriter journal(site, "process");
+  EXPECT_NE(journal.Error(), "");
+  JournalScope scope(journal);
+  std::string error = ReplacePageFile(site + "/a.htm", "new", "\r\n");
+  EXPECT_EQ(error.rfind("not rewritten: cannot make the journal folder ", 0), 0u) << error;
+  EXPECT_EQ(ReadFile(site + "/a.htm"), "alpha");
+}
+
+TEST_F(JournalTest, KeepsTheLastTenEntriesOfASite) {
+  for (int i = 0; i < 12; ++i) {
+    JournalWriter journal(site, "process");
+    JournalScope scope(journal);
+    ASSERT_EQ(ReplacePageFile(site + "/a.htm", "v" + std::to_string(i), "\r\n"), "");
+  }
+  int undone = 0;
+  while (UndoLastCommand(site).problems.empty()) ++undone;
+  EXPECT_EQ(undone, 10);
+  EXPECT_EQ(ReadFile(site + "/a.htm"), "v1\r\n");
+}
+
+TEST_F(JournalTest, SizeLimitDropsTheOldestEntriesButNeverTheNewest) {
+  setenv("TESSARINE2_JOURNAL_LIMIT", "1", 1);
+  for (int i = 0; i < 3; ++i) {
+    JournalWriter journal(site, "process");
+    JournalScope scope(journal);
+    ASSERT_EQ(ReplacePageFile(site + "/a.htm", "v" + std::to_string(i), "\r\n"), "");
+  }
+  unsetenv("TESSARINE2_JOURNAL_LIMIT");
+  EXPECT_TRUE(UndoLastCommand(site).problems.empty());
+  EXPECT_FALSE(HasUndoEntry(site));
+}
+
+TEST_F(JournalTest, CommandThatChangesNothingLeavesNoEntry) {
+  {
+    JournalWriter journal(site, "process");
+    JournalScope scope(journal);
+    ASSERT_EQ(ReplacePageFile(site + "/a.htm", "alpha", ""), "");
+  }
+  EXPECT_FALSE(HasUndoEntry(site));
+}
+
+}  // namespace
+}  // namespace ts2
