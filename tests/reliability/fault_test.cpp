@@ -1,0 +1,239 @@
+// Faults of the disk and of other programs, made by the preloaded fault shim while
+// tessarine2-cli runs as a user runs it. Whatever fails, the page it hit is on disk as it was,
+// the failure is named with its path on stderr, the walk goes on, and the exit status is 1.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reliability/cli_runner.h"
+#include "reliability/tree.h"
+#include "support/test_support.h"
+
+namespace ts2::reliability {
+namespace {
+
+using Args = std::vector<std::string>;
+
+// Each occurrence of "old" grows the page by 12 bytes, so a page rewritten in place needs new
+// space on the disk just as a page written to a fresh file does.
+constexpr const char* kFind = "old";
+constexpr const char* kReplacement = "a much newer";
+
+std::string Page(const std::string& name) {
+  return "<HTML><P>" + name + ": old text, old words, old news.</P></HTML>\r\n";
+}
+
+std::string Processed(const std::string& name) {
+  return "<HTML><P>" + name + ": " + kReplacement + " text, " + kReplacement + " words, " +
+         kReplacement + " news.</P></HTML>\r\n";
+}
+
+// a.htm, bad/b.htm, bad/c.htm, z/d.htm: the walk meets the bad folder between two good ones.
+const std::vector<std::string> kPages = {"a.htm", "bad/b.htm", "bad/c.htm", "z/d.htm"};
+
+class FaultSite {
+ public:
+  FaultSite() {
+    for (const std::string& page : kPages) PutFile(Path(page), Page(page));
+  }
+  std::string Root() const { return dir_ / "site"; }
+  std::string Path(const std::string& page) const { return Root() + "/" + page; }
+  std::string Log() const { return dir_ / "faults.log"; }
+  const std::string& Cwd() const { return dir_.path(); }
+  std::string FaultsMade() const { return Bytes(Log()) == "<missing>" ? "" : Bytes(Log()); }
+
+ private:
+  testing::TempDir dir_;
+};
+
+Args FindReplace(const std::string& root) {
+  return {"--set", "CaseSens=1", "--set", "AllowWilds=0", "process", root,
+          "--replace", kFind, "--with", kReplacement};
+}
+
+struct FaultCase {
+  const char* name;
+  const char* variable;       // the shim's variable
+  const char* value;          // its value, "SITE" standing for the site's folder
+  const char* bytes;          // TS2_FAULT_WRITE_BYTES, or nullptr
+  std::vector<std::string> reported;   // paths below the site that stderr must name
+  std::vector<std::string> untouched;  // pages that must hold their old bytes
+  std::vector<std::string> vanished;   // pages that must stay gone
+  const char* fault;          // the fault log's kind that proves the fault was made
+};
+
+std::string Expand(const std::string& text, const std::string& root) {
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find("SITE", from)) != std::string::npos; from = at + 4) {
+    out += text.substr(from, at - from) + root;
+  }
+  return out + text.substr(from);
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& value) {
+  for (const std::string& item : list) {
+    if (item == value) return true;
+  }
+  return false;
+}
+
+class PageFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(PageFault, LeavesThePageAsItWasNamesItAndGoesOn) {
+  const FaultCase& c = GetParam();
+  FaultSite site;
+  RunOptions options;
+  options.preload_faults = true;
+  options.environment = {{c.variable, Expand(c.value, site.Root())}, {"TS2_FAULT_LOG", site.Log()}};
+  if (c.bytes != nullptr) options.environment.emplace_back("TS2_FAULT_WRITE_BYTES", c.bytes);
+
+  RunResult run = RunProgram(FindReplace(site.Root()), site.Cwd(), options);
+
+  ASSERT_FALSE(run.hung);
+  ASSERT_FALSE(run.signaled) << run.err;
+  EXPECT_NE(site.FaultsMade().find(std::string(c.fault) + " "), std::string::npos)
+      << "the fault was never made; the test proves nothing:\n" << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
+  for (const std::string& path : c.reported) {
+    std::string full = path.empty() ? site.Root() : site.Path(path);
+    EXPECT_NE(run.err.find(full + ": "), std::string::npos) << "not named: " << full << "\n"
+                                                            << run.err;
+  }
+  for (const std::string& page : kPages) {
+    std::string bytes = Bytes(site.Path(page));
+    if (Contains(c.vanished, page)) {
+      EXPECT_EQ(bytes, "<missing>") << page << " came back";
+    } else if (Contains(c.untouched, page)) {
+      EXPECT_EQ(bytes, Page(page)) << page << " was hit by the fault and must be as it was";
+    } else {
+      EXPECT_EQ(bytes, Processed(page)) << page << ": the walk must go on past the fault";
+    }
+  }
+  EXPECT_EQ(Temporaries(site.Root()), std::vector<std::string>());
+
+  // Nothing the fault left in its wake stands in the way of the next command.
+  RunResult again = RunProgram(FindReplace(site.Root()), site.Cwd());
+  EXPECT_EQ(again.status, 0) << again.err;
+  for (const std::string& page : kPages) {
+    if (!Contains(c.vanished, page)) {
+      EXPECT_EQ(Bytes(site.Path(page)), Processed(page)) << page;
+    }
+  }
+}
+
+const FaultCase kFaultCases[] = {
+    {"ReadFails", "TS2_FAULT_READ", "SITE/bad/b.htm", nullptr, {"bad/b.htm"}, {"bad/b.htm"}, {},
+     "read"},
+    {"DiskFullHalfWay", "TS2_FAULT_WRITE", "SITE/bad", "16", {"bad/b.htm", "bad/c.htm"},
+     {"bad/b.htm", "bad/c.htm"}, {}, "write"},
+    {"DiskFullFromTheFirstByte", "TS2_FAULT_WRITE", "SITE/bad", "0", {"bad/b.htm", "bad/c.htm"},
+     {"bad/b.htm", "bad/c.htm"}, {}, "write"},
+    {"FileVanishesBeforeItIsRead", "TS2_FAULT_REMOVE_ON_OPEN", "SITE/bad/b.htm\tSITE/bad/b.htm",
+     nullptr, {"bad/b.htm"}, {}, {"bad/b.htm"}, "remove"},
+    {"FolderCannotBeOpened", "TS2_FAULT_LIST", "SITE/bad", nullptr, {"bad"},
+     {"bad/b.htm", "bad/c.htm"}, {}, "list"},
+    {"ListingBreaksOff", "TS2_FAULT_READDIR", "SITE/bad", nullptr, {"bad"},
+     {"bad/b.htm", "bad/c.htm"}, {}, "readdir"},
+};
+
+std::string FaultName(const ::testing::TestParamInfo<FaultCase>& param) {
+  return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PageFault, ::testing::ValuesIn(kFaultCases), FaultName);
+
+// The first form of the page write renames a temporary file over the page; the journaled form
+// writes in place and renames nothing. Either way a failed rename may cost nothing.
+TEST(PageRenameFault, LeavesThePageAsItWasWhereThePageWriteRenames) {
+  FaultSite site;
+  RunOptions options;
+  options.preload_faults = true;
+  options.environment = {{"TS2_FAULT_RENAME", site.Path("bad/b.htm")},
+                         {"TS2_FAULT_LOG", site.Log()}};
+  RunResult run = RunProgram(FindReplace(site.Root()), site.Cwd(), options);
+  ASSERT_FALSE(run.signaled) << run.err;
+  if (site.FaultsMade().find("rename ") != std::string::npos) {
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(site.Path("bad/b.htm") + ": "), std::string::npos) << run.err;
+    EXPECT_EQ(Bytes(site.Path("bad/b.htm")), Page("bad/b.htm"));
+  } else {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Bytes(site.Path("bad/b.htm")), Processed("bad/b.htm"));
+  }
+  for (const char* page : {"a.htm", "bad/c.htm", "z/d.htm"}) {
+    EXPECT_EQ(Bytes(site.Path(page)), Processed(page)) << page;
+  }
+  EXPECT_EQ(Temporaries(site.Root()), std::vector<std::string>());
+}
+
+TEST(FilenameRenameFault, KeepsTheOldNameNamesItAndGoesOn) {
+  FaultSite site;
+  RunOptions options;
+  options.preload_faults = true;
+  options.environment = {{"TS2_FAULT_RENAME", site.Path("bad/B.HTM")},
+                         {"TS2_FAULT_LOG", site.Log()}};
+  Tree before = Snapshot(site.Root());
+  RunResult run = RunProgram({"upper", site.Root()}, site.Cwd(), options);
+  ASSERT_FALSE(run.signaled) << run.err;
+  EXPECT_NE(site.FaultsMade().find("rename "), std::string::npos) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find(site.Path("bad/b.htm") + ": "), std::string::npos) << run.err;
+  Tree expected;
+  for (const auto& [path, bytes] : before) {
+    std::string renamed = path;
+    std::size_t slash = path.rfind('/');
+    if (bytes != "<dir>" && path != "bad/b.htm") {
+      for (std::size_t i = slash == std::string::npos ? 0 : slash + 1; i < renamed.size(); ++i) {
+        if (renamed[i] >= 'a' && renamed[i] <= 'z') renamed[i] = static_cast<char>(renamed[i] - 32);
+      }
+    }
+    expected[renamed] = bytes;
+  }
+  EXPECT_EQ(Differences(expected, Snapshot(site.Root())), "");
+}
+
+// A list page goes to the site's top folder; a full disk there must be named, and the pages
+// it lists are not touched.
+TEST(ListPageFault, DiskFullIsNamed) {
+  FaultSite site;
+  Tree pages = Snapshot(site.Root());
+  RunOptions options;
+  options.preload_faults = true;
+  options.environment = {{"TS2_FAULT_WRITE", site.Root()},
+                         {"TS2_FAULT_WRITE_BYTES", "40"},
+                         {"TS2_FAULT_LOG", site.Log()}};
+  RunResult run = RunProgram({"process", site.Root(), "--validation"}, site.Cwd(), options);
+  ASSERT_FALSE(run.signaled) << run.err;
+  EXPECT_NE(site.FaultsMade().find("write "), std::string::npos) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find(site.Path("vld.html") + ": "), std::string::npos) << run.err;
+  Tree after = Snapshot(site.Root());
+  after.erase("vld.html");
+  EXPECT_EQ(Differences(pages, after), "");
+  EXPECT_EQ(Temporaries(site.Root()), std::vector<std::string>());
+}
+
+// The choices file is the only file the tool writes outside a site.
+TEST(ChoicesFault, DiskFullKeepsTheOldFileAndIsNamed) {
+  testing::TempDir dir;
+  RunResult first = RunProgram({"prefs", "--save"}, dir.path());
+  ASSERT_EQ(first.status, 0) << first.err;
+  std::string saved = Bytes(dir / "choices.ts2");
+  RunOptions options;
+  options.preload_faults = true;
+  options.environment = {{"TS2_FAULT_WRITE", dir.path()},
+                         {"TS2_FAULT_WRITE_BYTES", "10"},
+                         {"TS2_FAULT_LOG", dir / "faults.log"}};
+  RunResult run = RunProgram({"--set", "DefALT=Picture", "prefs", "--save"}, dir.path(), options);
+  ASSERT_FALSE(run.signaled) << run.err;
+  EXPECT_NE(Bytes(dir / "faults.log").find("write "), std::string::npos) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find(dir / "choices.ts2: "), std::string::npos) << run.err;
+  EXPECT_EQ(Bytes(dir / "choices.ts2"), saved);
+  EXPECT_EQ(Temporaries(dir.path()), std::vector<std::string>());
+}
+
+}  // namespace
+}  // namespace ts2::reliability
