@@ -168,6 +168,38 @@ TEST(PageRenameFault, LeavesThePageAsItWasWhereThePageWriteRenames) {
   EXPECT_EQ(Temporaries(site.Root()), std::vector<std::string>());
 }
 
+// Where pages are journaled before they are overwritten, a journal that cannot be written
+// must stop the overwrite: the disk fills up at several points of the journal, and every page
+// ends as it was (and is then named) or as the job meant it.
+TEST(JournalFault, DiskFullUnderTheJournalLeavesEachPageWholeAndNamesTheOnesNotDone) {
+  for (const char* budget : {"0", "40", "200", "600"}) {
+    SCOPED_TRACE(std::string("free bytes: ") + budget);
+    FaultSite site;
+    RunOptions options;
+    options.preload_faults = true;
+    options.environment = {{"TS2_FAULT_WRITE", site.Cwd() + "/.state/"},
+                           {"TS2_FAULT_WRITE_BYTES", budget},
+                           {"TS2_FAULT_LOG", site.Log()}};
+    RunResult run = RunProgram(FindReplace(site.Root()), site.Cwd(), options);
+    ASSERT_FALSE(run.signaled) << run.err;
+    bool fault = site.FaultsMade().find("write ") != std::string::npos;
+    EXPECT_EQ(run.status, fault ? 1 : 0) << run.err;
+    for (const std::string& page : kPages) {
+      std::string bytes = Bytes(site.Path(page));
+      if (bytes == Page(page)) {
+        EXPECT_NE(run.err.find(site.Path(page) + ": "), std::string::npos)
+            << page << " was left as it was without a word\n" << run.err;
+      } else {
+        EXPECT_EQ(bytes, Processed(page)) << page;
+      }
+    }
+    EXPECT_EQ(Temporaries(site.Root()), std::vector<std::string>());
+    RunResult again = RunProgram(FindReplace(site.Root()), site.Cwd());
+    EXPECT_EQ(again.status, 0) << again.err;
+    for (const std::string& page : kPages) EXPECT_EQ(Bytes(site.Path(page)), Processed(page));
+  }
+}
+
 TEST(FilenameRenameFault, KeepsTheOldNameNamesItAndGoesOn) {
   FaultSite site;
   RunOptions options;

@@ -5,9 +5,10 @@
 // absolute, as the program uses them.
 //
 //   TS2_FAULT_READ            read() of a file of these paths fails with EIO
-//   TS2_FAULT_WRITE           these folders are on a full disk: files directly inside them may
-//                             grow by TS2_FAULT_WRITE_BYTES bytes in all (default 16), then a
-//                             write or pwrite stores what fits and the next fails with ENOSPC
+//   TS2_FAULT_WRITE           these folders are on a full disk (with a trailing '/', the whole
+//                             tree below): their files may grow by TS2_FAULT_WRITE_BYTES bytes
+//                             in all (default 16), then a write or pwrite stores what fits and
+//                             the next fails with ENOSPC
 //   TS2_FAULT_RENAME          rename()/renameat()/renameat2() onto these paths fails with EIO
 //   TS2_FAULT_LIST            opendir() of these folders fails with EACCES
 //   TS2_FAULT_READDIR         readdir() of these folders fails with EIO after the first name
@@ -95,16 +96,21 @@ bool FdListed(const char* variable, int fd, const char* kind) {
   return true;
 }
 
-// Returns true when the folder of fd's path is listed in variable; fills path.
+// Returns true when fd's path is directly inside a folder listed in variable, or anywhere
+// below a listed folder written with a trailing '/'; fills path.
 bool FdFolderListed(const char* variable, int fd, char* path, std::size_t size) {
   if (std::getenv(variable) == nullptr) return false;
   if (!PathOfFd(fd, path, size)) return false;
-  char* slash = std::strrchr(path, '/');
+  std::size_t n = std::strlen(path);
+  const char* slash = std::strrchr(path, '/');
   if (slash == nullptr || slash == path) return false;
-  *slash = '\0';
-  bool listed = Listed(variable, path);
-  *slash = '/';
-  return listed;
+  auto folder_length = static_cast<std::size_t>(slash - path);
+  return ForEachLine(variable, [&](const char* line, std::size_t length) {
+    if (length > 0 && line[length - 1] == '/') {
+      return length <= n && std::memcmp(line, path, length) == 0;
+    }
+    return length == folder_length && std::memcmp(line, path, length) == 0;
+  });
 }
 
 int RemoveEntry(const char* path, const struct stat*, int, FTW*) { return std::remove(path); }
