@@ -140,6 +140,14 @@ std::string RenameInFolder(const std::string& folder, const std::string& old_nam
   if (fstat(dir.fd(), &st) != 0) return "cannot reach the folder: " + ErrorText(errno);
   // The kernel lets root rename anywhere; a folder the user made read-only stays as it is.
   if ((st.st_mode & 0222) == 0) return "not renamed: the folder is read-only";
+  // A name that another file holds is refused before the journal hears of the rename, or an
+  // undo would find both names present and refuse to undo the whole command. The no-replace
+  // move below still guards the race.
+  struct stat taken {};
+  if (fstatat(dir.fd(), new_name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !SameEntry(dir.fd(), old_name, new_name)) {
+    return ExistsText(new_name);
+  }
   if (JournalWriter* journal = ActiveJournal()) {
     if (std::string error = journal->NoteRename(folder, old_name, new_name); !error.empty()) {
       return error + "; not renamed";

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -179,6 +180,26 @@ TEST_F(RenameCli, ACaseClashIsReportedAndLosesNoFile) {
   EXPECT_EQ(NamesIn(dir / "site/Photos"), (Names{"2ND.HTM", "2nd.htm", "PHOTO.JPG"}));
   EXPECT_EQ(ReadFile(dir / "site/Photos/2ND.HTM"), "second");
   EXPECT_EQ(ReadFile(dir / "site/Photos/2nd.htm"), "twin");
+}
+
+TEST_F(RenameCli, ARefusedRenameDoesNotStopTheUndoOfTheOthers) {
+  const char* saved = std::getenv("XDG_STATE_HOME");
+  const std::string saved_state = saved != nullptr ? saved : "";
+  setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+  WriteFile(dir / "site/Photos/2nd.htm", "twin");
+  const Names top = NamesIn(dir / "site");
+  const Names photos = NamesIn(dir / "site/Photos");
+  EXPECT_EQ(RunCli({"upper", "site"}, dir.path()).status, 1);
+  CliRun undo = RunCli({"undo", "site"}, dir.path());
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(NamesIn(dir / "site"), top);
+  EXPECT_EQ(NamesIn(dir / "site/Photos"), photos);
+  EXPECT_EQ(ReadFile(dir / "site/Photos/2nd.htm"), "twin");
+  if (saved != nullptr) {
+    setenv("XDG_STATE_HOME", saved_state.c_str(), 1);
+  } else {
+    unsetenv("XDG_STATE_HOME");
+  }
 }
 
 TEST_F(RenameCli, AReadOnlyFolderIsReportedAndTheRestIsRenamed) {
