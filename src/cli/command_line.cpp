@@ -120,7 +120,8 @@ void ApplySets(Prefs& prefs, const std::vector<std::string>& sets) {
 void PrintStats(const Tool& tool, bool json) {
   std::array<StatisticsRow, 10> rows = FillStatistics(tool.stats);
   if (json) {
-    nlohmann::json list = nlohmann::json::array();
+    // Keys in the order the rows are read, not sorted.
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const StatisticsRow& row : rows) {
       list.push_back({{"caption", std::string(row.caption)},
                       {"files", row.files},

@@ -66,6 +66,9 @@ TEST_F(StatsCli, JsonIsOneArrayOfTheSameRows) {
   EXPECT_EQ(run.status, 0) << run.err;
   ASSERT_FALSE(run.out.empty());
   EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << "one line ending in LF";
+  EXPECT_EQ(run.out.rfind("[{\"caption\":\"JPEGs (.jpg/.jpeg):\",\"files\":0,\"bytes\":0,\"percent\":0},", 0),
+            0u)
+      << "keys in the order caption, files, bytes, percent";
   const nlohmann::json rows = nlohmann::json::parse(run.out);
   const nlohmann::json want = nlohmann::json::parse(R"([
       {"caption": "JPEGs (.jpg/.jpeg):", "files": 0, "bytes": 0, "percent": 0},
