@@ -41,6 +41,16 @@ enum class PathKind { kMissing, kFile, kFolder, kOther };
 // Returns what path names after following symbolic links; kMissing when it cannot be queried.
 PathKind KindOf(const std::string& path);
 
+// The identity of a file or folder: the same for every path that reaches it.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  auto operator<=>(const FileId&) const = default;
+};
+
+// Returns the identity of what path names (links followed), or nothing when it cannot be queried.
+std::optional<FileId> IdentityOf(const std::string& path);
+
 // Returns true if and only if path itself (not its target) is a symbolic link.
 bool IsSymbolicLink(const std::string& path);
 

@@ -157,9 +157,12 @@ void Process(Tool& tool, JobHost& host, const ProcessRequest& request) {
     }
     if (request.DSSChk) {
       RunWalk(tool, host, "Tessarine 2: File Size Checking", 4, false);
+      tool.job.FolderDates.clear();
       RunWalk(tool, host, "Tessarine 2: File Datestamp Checking", 10, false);
       tool.job.FileCount = 0;
+      tool.job.FolderDates.clear();
       WalkFolder(tool, host, tool.job.SiteRoot, 10, false);
+      tool.job.FolderDates.clear();
     }
     if (request.ValChk) {
       tool.job.CaptionPfx = "Tessarine 2: Creating Validation Links";

@@ -29,8 +29,12 @@ std::int64_t PackDate(const LocalDate& date);
 std::string FolderDateText(std::int64_t packed);
 
 // Returns the PackDate of the newest page in folder's tree, 0 when it holds no page, found by
-// a walk with code 101 through JobState.NewestDate.
+// a walk with code 101 through JobState.NewestDate, or once per date walk from FolderDates.
 std::int64_t NewestPageDate(Tool& tool, JobHost& host, const std::string& folder);
+
+// Keeps the folder dates of the current date walk exact after the page at path, dated
+// old_date (a PackDate) before, was rewritten.
+void NotePageRewritten(Tool& tool, const std::string& path, std::int64_t old_date);
 
 // Returns the path that argument names from the page at page_path: one quote is dropped at
 // each end, "ThisFile" is the page, anything else is relative to the page's folder.

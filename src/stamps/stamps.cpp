@@ -94,7 +94,11 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
   const std::string out = ReplaceStamps(text, name, [&](std::string_view argument) {
     return StampValue(tool, host, path, name, argument);
   });
+  if (out == text) return;
+  std::optional<LocalDate> old_date;
+  if (!tool.job.FolderDates.empty()) old_date = ModificationDate(path);
   WritePageIfChanged(host, path, text, out);
+  NotePageRewritten(tool, path, old_date ? PackDate(*old_date) : 0);
 }
 
 }  // namespace ts2

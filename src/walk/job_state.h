@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/output_file.h"
 
 namespace ts2 {
@@ -49,6 +50,9 @@ struct JobState {
   const OperationTable* Operations = nullptr;    // set by the command that starts the walks
   bool ListPageFailed = false;                   // the open list page could not be written
   std::string PageBuffer;                        // reused by page reads
+  // The newest page date of each folder tree that a date stamp named in the current date
+  // walk, kept exact as the walk rewrites pages, so a folder is walked once per date walk.
+  std::map<FileId, std::int64_t> FolderDates;
 };
 
 }  // namespace ts2

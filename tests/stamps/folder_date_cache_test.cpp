@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+#include "process/process.h"
+#include "stamps/stamp_values.h"
+#include "support/test_support.h"
+#include "walk/page_io.h"
+
+namespace ts2 {
+namespace {
+
+using testing::ReadFile;
+using testing::RecordingHost;
+using testing::SetModificationTime;
+using testing::TempDir;
+using testing::WriteFile;
+
+constexpr std::int64_t k2001 = 978350400;  // 2001-01-01 12:00 UTC
+constexpr std::int64_t k2099 = 4102401600;  // 2099-12-31 12:00 UTC
+
+std::int64_t Fresh(Tool& tool, JobHost& host, const std::string& folder) {
+  tool.job.FolderDates.clear();
+  return NewestPageDate(tool, host, folder);
+}
+
+TEST(FolderDates, StayExactAsTheWalkRewritesPages) {
+  TempDir dir;
+  WriteFile(dir / "a.htm", "a");
+  WriteFile(dir / "sub/b.htm", "b");
+  WriteFile(dir / "sub/deeper/c.htm", "c");
+  SetModificationTime(dir / "a.htm", k2001);
+  SetModificationTime(dir / "sub/b.htm", k2099);
+  SetModificationTime(dir / "sub/deeper/c.htm", k2001);
+  Tool tool;
+  tool.job.Operations = &Operations();
+  RecordingHost host;
+
+  std::int64_t top = NewestPageDate(tool, host, dir.path());
+  NewestPageDate(tool, host, dir / "sub/deeper");
+  EXPECT_EQ(FolderDateText(top), "31st December, 2099");
+
+  // The page that made the newest date becomes today's: the trees above it are walked afresh.
+  WritePageIfChanged(host, dir / "sub/b.htm", "b", "B");
+  NotePageRewritten(tool, dir / "sub/b.htm", 2099 * 416 + 12 * 32 + 31);
+  std::int64_t cached = NewestPageDate(tool, host, dir.path());
+  EXPECT_EQ(cached, Fresh(tool, host, dir.path()));
+
+  NewestPageDate(tool, host, dir.path());
+  NewestPageDate(tool, host, dir / "sub/deeper");
+  WritePageIfChanged(host, dir / "sub/deeper/c.htm", "c", "C");
+  NotePageRewritten(tool, dir / "sub/deeper/c.htm", 2001 * 416 + 32 + 1);
+  std::int64_t deeper = NewestPageDate(tool, host, dir / "sub/deeper");
+  cached = NewestPageDate(tool, host, dir.path());
+  EXPECT_EQ(deeper, Fresh(tool, host, dir / "sub/deeper"));
+  EXPECT_EQ(cached, Fresh(tool, host, dir.path()));
+  EXPECT_TRUE(host.problems.empty());
+}
+
+// Every page stamps the top folder's date: the result must be the same as walking the folder
+// for each stamp, which the rewritten dates of earlier pages in the same walk decide.
+TEST(FolderDates, EveryPageStampingTheTopFolderGetsTheRecomputedText) {
+  TempDir dir;
+  const std::string stamp = "<!-- FileUpdate:.. -->x<!-- /FileUpdate -->";
+  const std::string top_stamp = "<!-- FileUpdate:. -->x<!-- /FileUpdate -->";
+  WriteFile(dir / "site/index.htm", top_stamp);
+  for (int i = 0; i < 5; ++i) {
+    std::string page = dir / ("site/sub/p" + std::to_string(i) + ".htm");
+    WriteFile(page, stamp);
+    SetModificationTime(page, k2001 + i * 86400);
+  }
+  SetModificationTime(dir / "site/index.htm", k2001);
+  Tool tool;
+  RecordingHost host;
+  ProcessRequest request;
+  request.FldrData = dir / "site/index.htm";
+  request.DSSChk = true;
+  Process(tool, host, request);
+  EXPECT_TRUE(host.problems.empty());
+
+  time_t now = time(nullptr);
+  std::tm local {};
+  localtime_r(&now, &local);
+  LocalDate today{local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
+  std::string want = FolderDateText(PackDate(today));
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(ReadFile(dir / ("site/sub/p" + std::to_string(i) + ".htm")),
+              "<!-- FileUpdate:.. -->" + want + "<!-- /FileUpdate -->\r\n")
+        << i;
+  }
+  EXPECT_EQ(ReadFile(dir / "site/index.htm"),
+            "<!-- FileUpdate:. -->" + want + "<!-- /FileUpdate -->\r\n");
+}
+
+}  // namespace
+}  // namespace ts2
