@@ -1,0 +1,73 @@
+#include "app/window_host.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+#include "walk/caption.h"
+
+namespace ts2 {
+namespace {
+
+constexpr qint64 kDrawIntervalMs = 40;
+
+}  // namespace
+
+WindowHost::WindowHost(QWidget* window) : window_(window) { since_draw_.start(); }
+
+void WindowHost::Begin() {
+  problems_.clear();
+  since_draw_.invalidate();
+}
+
+void WindowHost::SetTitle(std::string_view caption) {
+  caption_.assign(caption);
+  drawn_ = false;
+  if (caption == kIdleTitle || !since_draw_.isValid() ||
+      since_draw_.elapsed() >= kDrawIntervalMs) {
+    Draw();
+  }
+}
+
+void WindowHost::Flush() {
+  if (!drawn_) Draw();
+}
+
+void WindowHost::Draw() {
+  window_->setWindowTitle(QString::fromLocal8Bit(caption_));
+  drawn_ = true;
+  since_draw_.start();
+  // Lets the title and the window repaint and the desktop see that the program is alive.
+  // The window is disabled while a command runs, and input is left queued, so nothing the
+  // user does reaches it before the command ends.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool WindowHost::ConfirmDeletion() {
+  Flush();
+  return AskDeletion(window_);
+}
+
+void WindowHost::ReportProblem(std::string_view path, std::string_view what) {
+  problems_.push_back({std::string(path), std::string(what)});
+}
+
+bool AskDeletion(QWidget* parent) {
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tessarine 2: Confirm deletion"),
+                  QStringLiteral("There is no replacement text in the 'With' field,\n"
+                                 "proceding will delete the text in the 'Replace' field.\n"
+                                 "Do you wish to continue?"),
+                  QMessageBox::Yes | QMessageBox::No, parent);
+  box.setObjectName(QStringLiteral("ConfirmDeletion"));
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Yes);
+  // The main window is disabled while the command runs; its question must not be.
+  box.setEnabled(true);
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  int answer = box.exec();
+  QApplication::restoreOverrideCursor();
+  return answer == QMessageBox::Yes;
+}
+
+}  // namespace ts2

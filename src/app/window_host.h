@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QElapsedTimer>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/widgets.h"
+#include "walk/job_host.h"
+
+class QWidget;
+
+namespace ts2 {
+
+// The window's JobHost. The progress caption goes to the window's title, drawn at most every
+// few tens of milliseconds so that a large site is not slowed by drawing; the title is always
+// one exact caption. Problems are gathered for one summary after the command.
+class WindowHost : public JobHost {
+ public:
+  explicit WindowHost(QWidget* window);
+
+  void SetTitle(std::string_view caption) override;
+  bool ConfirmDeletion() override;
+  void ReportProblem(std::string_view path, std::string_view what) override;
+
+  // Starts a command: no problems yet, the next caption is drawn at once.
+  void Begin();
+  // Draws the last caption if it is not on the screen yet.
+  void Flush();
+
+  const std::vector<Problem>& Problems() const { return problems_; }
+  // The caption given last, whether drawn yet or not.
+  const std::string& LastCaption() const { return caption_; }
+
+ private:
+  void Draw();
+
+  QWidget* window_;
+  std::string caption_;
+  bool drawn_ = true;
+  QElapsedTimer since_draw_;
+  std::vector<Problem> problems_;
+};
+
+// The question asked before find and replace deletes the matches, as a message box over
+// parent: Yes and No, Yes the default, no icon. Returns true for Yes.
+bool AskDeletion(QWidget* parent);
+
+}  // namespace ts2

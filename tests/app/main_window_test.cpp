@@ -1,0 +1,663 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "app/main_window.h"
+#include "app_test_support.h"
+#include "settings/prefs.h"
+
+using ts2::MainWindow;
+using ts2test::AnswerModal;
+using ts2test::ReadBytes;
+using ts2test::WriteBytes;
+
+namespace {
+
+QRect Twips(int left, int top, int width, int height) {
+  return {ts2::Px(left), ts2::Px(top), ts2::Px(width), ts2::Px(height)};
+}
+
+const char kFilter[] = "HTML Files (*.html, *.htm) (*.htm *.html)";
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> work_;
+  std::unique_ptr<MainWindow> main_;
+
+  QString Work(const QString& name) const { return work_->filePath(name); }
+  // The window as it starts in the work folder, with the choices file there, if any.
+  MainWindow& Start() {
+    main_ = std::make_unique<MainWindow>(QFile::encodeName(work_->path()).toStdString());
+    main_->show();
+    QApplication::processEvents();
+    return *main_;
+  }
+  // A site with index.htm in the work folder, chosen in the window through the choices file.
+  MainWindow& StartOnSite(const QMap<QString, QByteArray>& files) {
+    for (auto it = files.begin(); it != files.end(); ++it) WriteBytes(Work("site/" + it.key()), it.value());
+    ts2test::WriteChoices(work_->path(), Work("site/index.htm"));
+    return Start();
+  }
+  template <typename T>
+  T* Find(const char* name) {
+    T* found = main_->findChild<T*>(QString::fromUtf8(name));
+    if (found == nullptr) qWarning("no %s", name);
+    return found;
+  }
+  void Click(const char* button) { Find<QPushButton>(button)->click(); }
+  void ClickPicture(const char* picture) {
+    QTest::mouseClick(Find<QWidget>(picture), Qt::LeftButton);
+  }
+
+ private slots:
+  void init() {
+    work_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(work_->isValid());
+  }
+  void cleanup() {
+    main_.reset();
+    work_.reset();
+  }
+
+  void windowIsFixedWithoutMaximizeAndTitled() {
+    MainWindow& main = Start();
+    QCOMPARE(main.objectName(), QStringLiteral("Tessarine"));
+    QCOMPARE(main.windowTitle(), QStringLiteral("Tessarine 2"));
+    QCOMPARE(main.centralWidget()->size(), QSize(434, 311));
+    QCOMPARE(main.minimumSize(), main.maximumSize());
+    QVERIFY(!(main.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(main.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(main.windowFlags() & Qt::WindowCloseButtonHint);
+  }
+
+  void windowIsCentredWhenShown() {
+    MainWindow& main = Start();
+    QPoint centre = main.screen()->availableGeometry().center();
+    QVERIFY((main.frameGeometry().center() - centre).manhattanLength() <= 2);
+  }
+
+  void controlHasNameCaptionTooltipAndPlace_data() {
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<QRect>("place");
+    auto row = [](const char* name, const char* frame, const char* caption, const char* tip,
+                  QRect place) {
+      QTest::newRow(name) << frame << caption << tip << place;
+    };
+    row("Frame1", "Client", "Web Site", "", Twips(120, 120, 6255, 615));
+    row("Frame2", "Client", "Find and Replace", "", Twips(120, 840, 6255, 975));
+    row("Frame3", "Client", "", "", Twips(120, 1920, 6255, 975));
+    row("Frame4", "Client", "", "", Twips(120, 3000, 6255, 735));
+    row("Frame5", "Client", "", "", Twips(120, 3840, 6255, 735));
+    row("FldrTtl", "Frame1", "Local Folder:", "The web folder to be processed", Twips(120, 240, 1215, 255));
+    row("FldrData", "Frame1", "", "The web folder to be processed", Twips(1440, 180, 4335, 315));
+    row("DirOpn", "Frame1", "", "Click here to select a web folder on your hard disk", Twips(5880, 240, 240, 225));
+    row("RepTtl", "Frame2", "Replace:", "The text to be replaced", Twips(120, 240, 1215, 255));
+    row("RepDta", "Frame2", "", "The text to be replaced", Twips(1440, 240, 4335, 285));
+    row("CopyDown", "Frame2", "", "", Twips(5820, 240, 285, 285));
+    row("RpWTtl", "Frame2", "With:", "The replacement text", Twips(120, 600, 1215, 255));
+    row("RpWDta", "Frame2", "", "The replacement text", Twips(1440, 600, 4335, 285));
+    row("CopyUp", "Frame2", "", "", Twips(5820, 600, 285, 285));
+    row("HTMLTags", "Frame3", "HTML Tag Case?", "Select to change the case of your html tags", Twips(120, 240, 1815, 255));
+    row("ALTText", "Frame3", "Check ALT Text?", "Select to make sure your IMG tags include some ALT text", Twips(2280, 240, 1695, 255));
+    row("NewLines", "Frame3", "New Line Codes?", "Select to change your new line codes", Twips(4440, 240, 1695, 255));
+    row("DSSChk", "Frame3", "Date/Size Stamps?", "Select to keep file dats and sizes up to date", Twips(120, 600, 1815, 255));
+    row("ValChk", "Frame3", "Validation Lists?", "Select to produce a set of validation links", Twips(2280, 600, 1695, 255));
+    row("IdxChk", "Frame3", "Indexing Lists?", "Select to produce index and file lists", Twips(4440, 600, 1695, 255));
+    row("RstBtn", "Frame4", "Reset", "Click to reset the above options", Twips(2400, 240, 1095, 375));
+    row("SetBtn", "Frame4", "Set", "Click to make the above options your session defaults", Twips(3720, 240, 1095, 375));
+    row("DoItBtn", "Frame4", "Process", "Click to carry out the above operations", Twips(5040, 240, 1095, 375));
+    row("Label1", "Frame5", "Filename Case Conversion:", "", Twips(120, 360, 2055, 255));
+    row("UprBtn", "Frame5", "UPPER", "Click to change filenames to UPPER case", Twips(2400, 240, 1095, 375));
+    row("LwrBtn", "Frame5", "lower", "Click to change filenames to lower case", Twips(3720, 240, 1095, 375));
+    row("PprBtn", "Frame5", "Proper", "Click to change filenames to Proper case", Twips(5040, 240, 1095, 375));
+  }
+  void controlHasNameCaptionTooltipAndPlace() {
+    QFETCH(QString, frame);
+    QFETCH(QString, caption);
+    QFETCH(QString, tip);
+    QFETCH(QRect, place);
+    Start();
+    auto* control = main_->findChild<QWidget*>(QString::fromUtf8(QTest::currentDataTag()));
+    QVERIFY(control != nullptr);
+    QCOMPARE(control->parentWidget()->objectName(), frame);
+    QCOMPARE(control->toolTip(), tip);
+    if (auto* label = qobject_cast<QLabel*>(control); label && control->objectName() != "FldrData") {
+      QCOMPARE(label->text(), caption);
+      QVERIFY(label->fontMetrics().horizontalAdvance(caption) <= label->contentsRect().width());
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+      QCOMPARE(button->text(), caption);
+    } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+      QCOMPARE(group->title(), caption);
+    }
+    if (auto* box = qobject_cast<ts2::LeftCaptionCheckBox*>(control)) {
+      QVERIFY(box->NeededWidth() <= box->width());
+    }
+    // A control keeps its place; one whose caption would not fit grows from the edge its
+    // caption is aligned to, and never gets lower or higher.
+    QRect got = control->geometry();
+    QCOMPARE(got.top(), place.top());
+    QCOMPARE(got.height(), place.height());
+    QVERIFY2(got.contains(place), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(got.x()).arg(got.y()).arg(got.width()).arg(got.height())));
+    QVERIFY(got.left() == place.left() || got.right() == place.right());
+  }
+
+  void controlsInAFrameDoNotOverlap() {
+    Start();
+    for (const QGroupBox* frame : main_->findChildren<QGroupBox*>()) {
+      QList<QWidget*> controls = frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+      for (int i = 0; i < controls.size(); ++i) {
+        QVERIFY(frame->rect().contains(controls[i]->geometry()));
+        for (int j = i + 1; j < controls.size(); ++j) {
+          QVERIFY2(!controls[i]->geometry().intersects(controls[j]->geometry()),
+                   qPrintable(controls[i]->objectName() + " " + controls[j]->objectName()));
+        }
+      }
+    }
+  }
+
+  void jobBoxesShowTheirCaptionLeftOfTheBox() {
+    Start();
+    auto* box = Find<ts2::LeftCaptionCheckBox>("HTMLTags");
+    QVERIFY(box != nullptr);
+    // The whole control takes the click, the caption included.
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+    QVERIFY(box->isChecked());
+  }
+
+  void picturesAreMadeForTheirPlaces() {
+    Start();
+    auto* dir_opn = Find<QLabel>("DirOpn");
+    QCOMPARE(dir_opn->pixmap().deviceIndependentSize().toSize(), QSize(16, 15));
+    QVERIFY(!dir_opn->hasScaledContents());
+    QVERIFY(Find<QLabel>("CopyDown")->hasScaledContents());
+    QVERIFY(Find<QLabel>("CopyUp")->hasScaledContents());
+    QVERIFY(Find<QLabel>("CopyDown")->pixmap().toImage() != Find<QLabel>("CopyUp")->pixmap().toImage());
+  }
+
+  void menusHaveAccessKeysAndItemNames_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("MenuFile") << "&File"
+                              << QStringList{"MenuSelDir=&Select Folder", "MenuStats=&Statistics", "MenuQuitTS=&Quit"};
+    QTest::newRow("MenuPrefs") << "&Preferences"
+                               << QStringList{"MenuMainPrefs=&Main", "MenuIndxPrefs=&Indexing",
+                                              "MenuValdPrefs=&Validation", "MenuSavePrefs=&Save Preferences"};
+    QTest::newRow("MenuHelp") << "&Help" << QStringList{"MenuAbout=&About Tessarine 2"};
+  }
+  void menusHaveAccessKeysAndItemNames() {
+    QFETCH(QString, caption);
+    QFETCH(QStringList, items);
+    Start();
+    auto* menu = Find<QMenu>(QTest::currentDataTag());
+    QVERIFY(menu != nullptr);
+    QCOMPARE(menu->title(), caption);
+    QStringList got;
+    for (const QAction* action : menu->actions()) got << action->objectName() + "=" + action->text();
+    QCOMPARE(got, items);
+  }
+
+  void startsWithTheDefaultsWithoutAChoicesFile() {
+    Start();
+    QCOMPARE(Find<QLabel>("FldrData")->text(), QString());
+    QVERIFY(Find<QCheckBox>("DSSChk")->isChecked());
+    for (const char* name : {"HTMLTags", "ALTText", "NewLines", "ValChk", "IdxChk"}) {
+      QVERIFY(!Find<QCheckBox>(name)->isChecked());
+    }
+    QCOMPARE(Find<QLineEdit>("RepDta")->text(), QString());
+    QCOMPARE(Find<QLineEdit>("RpWDta")->text(), QString());
+  }
+
+  void startsWithTheSavedDefaults() {
+    ts2::Prefs prefs;
+    prefs.FldrData = QFile::encodeName(Work("site/index.htm")).toStdString();
+    prefs.DSSChk = 0;
+    prefs.IdxChk = 1;
+    prefs.HTMLTags = 1;
+    WriteBytes(Work("choices.ts2"), QByteArray::fromStdString(ts2::FormatChoices(prefs)));
+    Start();
+    QCOMPARE(Find<QLabel>("FldrData")->text(), Work("site/index.htm"));
+    QVERIFY(!Find<QCheckBox>("DSSChk")->isChecked());
+    QVERIFY(Find<QCheckBox>("IdxChk")->isChecked());
+    QVERIFY(Find<QCheckBox>("HTMLTags")->isChecked());
+  }
+
+  void aChoicesFileReadInPartIsNamedAfterTheWindowOpens() {
+    WriteBytes(Work("choices.ts2"), "2\r\n4,1,\"Image\"\r\n");
+    QString text;
+    QString title;
+    AnswerModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      title = modal->windowTitle();
+      text = box ? box->text() : QString();
+      modal->close();
+    });
+    Start();
+    QTRY_VERIFY(!text.isEmpty());
+    QCOMPARE(title, QStringLiteral("Tessarine 2: Problems"));
+    QVERIFY(text.contains(Work("choices.ts2") + ": some fields could not be read"));
+  }
+
+  void folderChooserHasTitleFilterAndExistingFilesOnly() {
+    WriteBytes(Work("site/index.htm"), "<P>\r\n");
+    Start();
+    bool checked = false;
+    AnswerModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      QVERIFY(dialog != nullptr);
+      QCOMPARE(dialog->objectName(), QStringLiteral("GetDir"));
+      QCOMPARE(dialog->windowTitle(), QStringLiteral("Select a HTML File in your web folder"));
+      QCOMPARE(dialog->nameFilters(), QStringList{kFilter});
+      QVERIFY(dialog->testOption(QFileDialog::HideNameFilterDetails));
+      QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+      QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+      QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+      auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      QCOMPARE(types->currentText(), QStringLiteral("HTML Files (*.html, *.htm)"));
+      checked = true;
+      dialog->setDirectory(Work("site"));
+      dialog->selectFile(Work("site/index.htm"));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    Find<QAction>("MenuSelDir")->trigger();
+    QVERIFY(checked);
+    QCOMPARE(Find<QLabel>("FldrData")->text(), Work("site/index.htm"));
+    QCOMPARE(main_->FolderPath(), QFile::encodeName(Work("site/index.htm")).toStdString());
+    // The chooser exists only while it is open.
+    QVERIFY(main_->findChild<QFileDialog*>() == nullptr);
+  }
+
+  void folderChooserListsPagesInAnyLetterCase() {
+    for (const char* name : {"PAGE.HTM", "b.html", "c.Htm", "notes.txt", "photo.jpg"}) {
+      WriteBytes(Work(QStringLiteral("site/") + name), "x");
+    }
+    Start();
+    QStringList listed;
+    AnswerModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      dialog->setDirectory(Work("site"));
+      auto* model = dialog->findChild<QFileSystemModel*>();
+      QModelIndex folder = model->index(Work("site"));
+      QTRY_COMPARE(model->rowCount(folder), 3);
+      for (int row = 0; row < model->rowCount(folder); ++row) {
+        listed << model->index(row, 0, folder).data().toString();
+      }
+      dialog->reject();
+    });
+    ClickPicture("DirOpn");
+    listed.sort();
+    QCOMPARE(listed, (QStringList{"PAGE.HTM", "b.html", "c.Htm"}));
+  }
+
+  void cancelInTheFolderChooserKeepsTheLabel_data() {
+    QTest::addColumn<bool>("chosen_before");
+    QTest::newRow("empty") << false;
+    QTest::newRow("chosen") << true;
+  }
+  void cancelInTheFolderChooserKeepsTheLabel() {
+    QFETCH(bool, chosen_before);
+    if (chosen_before) ts2test::WriteChoices(work_->path(), Work("site/index.htm"));
+    Start();
+    QString before = Find<QLabel>("FldrData")->text();
+    AnswerModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    ClickPicture("DirOpn");
+    QCOMPARE(Find<QLabel>("FldrData")->text(), before);
+    QCOMPARE(before.isEmpty(), !chosen_before);
+  }
+
+  void copyArrowsCopyOneFieldIntoTheOther() {
+    Start();
+    Find<QLineEdit>("RepDta")->setText("old");
+    ClickPicture("CopyDown");
+    QCOMPARE(Find<QLineEdit>("RpWDta")->text(), QStringLiteral("old"));
+    Find<QLineEdit>("RpWDta")->setText("new");
+    ClickPicture("CopyUp");
+    QCOMPARE(Find<QLineEdit>("RepDta")->text(), QStringLiteral("new"));
+    Find<QLineEdit>("RepDta")->clear();
+    ClickPicture("CopyDown");
+    QCOMPARE(Find<QLineEdit>("RpWDta")->text(), QString());
+  }
+
+  void resetClearsATickUnlessSetCameBetween() {
+    Start();
+    Find<QLineEdit>("RepDta")->setText("old");
+    Find<QLineEdit>("RpWDta")->setText("new");
+    Find<QCheckBox>("ValChk")->setChecked(true);
+    Click("RstBtn");
+    QVERIFY(!Find<QCheckBox>("ValChk")->isChecked());
+    QCOMPARE(Find<QLineEdit>("RepDta")->text(), QString());
+    QCOMPARE(Find<QLineEdit>("RpWDta")->text(), QString());
+    Find<QCheckBox>("ValChk")->setChecked(true);
+    Click("SetBtn");
+    Find<QCheckBox>("ValChk")->setChecked(false);
+    Click("RstBtn");
+    QVERIFY(Find<QCheckBox>("ValChk")->isChecked());
+  }
+
+  void setThenSaveWritesLineFiveAndSetAloneWritesNothing() {
+    ts2test::WriteChoices(work_->path(), Work("site/index.htm"));
+    QByteArray before = ReadBytes(Work("choices.ts2"));
+    Start();
+    for (const char* name : {"ALTText", "NewLines", "HTMLTags"}) Find<QCheckBox>(name)->setChecked(true);
+    Find<QCheckBox>("DSSChk")->setChecked(false);
+    Click("SetBtn");
+    QCOMPARE(ReadBytes(Work("choices.ts2")), before);
+    Find<QCheckBox>("IdxChk")->setChecked(true);  // after Set: not saved
+    Find<QAction>("MenuSavePrefs")->trigger();
+    QList<QByteArray> lines = ReadBytes(Work("choices.ts2")).split('\n');
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines[4], "\"" + QFile::encodeName(Work("site/index.htm")) + "\",1,0,1,0,0,1\r");
+    QCOMPARE(main_->tool().prefs.IdxChk, 0);
+  }
+
+  void savePreferencesThatCannotBeWrittenIsReported() {
+    main_ = std::make_unique<MainWindow>(QFile::encodeName(Work("gone")).toStdString());
+    main_->show();
+    QString text;
+    AnswerModal([&](QWidget* modal) {
+      text = qobject_cast<QMessageBox*>(modal)->text();
+      modal->close();
+    });
+    Find<QAction>("MenuSavePrefs")->trigger();
+    QVERIFY(text.contains(Work("gone/choices.ts2") + ": "));
+  }
+
+  void processWithoutAFolderDoesNothing() {
+    Start();
+    Find<QCheckBox>("HTMLTags")->setChecked(true);
+    Click("DoItBtn");
+    QCOMPARE(main_->windowTitle(), QStringLiteral("Tessarine 2"));
+    QVERIFY(main_->isEnabled());
+    QVERIFY(main_->host().LastCaption().empty());
+  }
+
+  void processCountsEvenWithNothingTicked() {
+    StartOnSite({{"index.htm", "<p>a</p>"}, {"news/b.html", "<p>b</p>"}});
+    Find<QCheckBox>("DSSChk")->setChecked(false);
+    Click("DoItBtn");
+    QCOMPARE(main_->windowTitle(), QStringLiteral("Tessarine 2"));
+    QCOMPARE(main_->tool().job.FileTotal, 2);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+  }
+
+  void processChangesTheSameBytesAsTheCommandLine() {
+    ts2test::CopyTree(QStringLiteral(TS2_EXAMPLES "/site"), Work("by_cli"));
+    ts2test::CopyTree(QStringLiteral(TS2_EXAMPLES "/site"), Work("by_window"));
+    ts2test::FixTimes(Work("by_cli"));
+    ts2test::FixTimes(Work("by_window"));
+    QDir().mkpath(Work("cli_home"));
+    int status = ts2test::RunCli({"process", Work("by_cli"), "--replace", "Tessarine|M", "--with",
+                                  "T2|J", "--tag-case", "--alt-text", "--new-lines", "--stamps",
+                                  "--validation", "--index"},
+                                 Work("cli_home"));
+    QCOMPARE(status, 0);
+    QMap<QString, QByteArray> original = ts2test::TreeBytes(QStringLiteral(TS2_EXAMPLES "/site"));
+
+    ts2test::WriteChoices(work_->path(), Work("by_window/index.htm"));
+    Start();
+    Find<QLineEdit>("RepDta")->setText("Tessarine|M");
+    Find<QLineEdit>("RpWDta")->setText("T2|J");
+    for (const char* name : {"HTMLTags", "ALTText", "NewLines", "DSSChk", "ValChk", "IdxChk"}) {
+      Find<QCheckBox>(name)->setChecked(true);
+    }
+    Click("DoItBtn");
+    QVERIFY(main_->host().Problems().empty());
+    QMap<QString, QByteArray> by_window = ts2test::TreeBytes(Work("by_window"));
+    QCOMPARE(by_window, ts2test::TreeBytes(Work("by_cli")));
+    QVERIFY(by_window != original);
+    QCOMPARE(main_->windowTitle(), QStringLiteral("Tessarine 2"));
+  }
+
+  void deletionQuestionAsksWhileTheWindowWaits() {
+    StartOnSite({{"index.htm", "old <b>x</b>\r\n"}, {"two.htm", "old\r\n"}});
+    Find<QLineEdit>("RepDta")->setText("old");
+    QString title;
+    QString text;
+    QString window_title;
+    bool disabled = false;
+    bool hourglass_for_window = false;
+    QMessageBox::Icon icon = QMessageBox::Question;
+    QMessageBox::StandardButtons buttons;
+    QPushButton* default_button = nullptr;
+    QAbstractButton* yes = nullptr;
+    AnswerModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      title = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      buttons = box->standardButtons();
+      default_button = box->defaultButton();
+      yes = box->button(QMessageBox::Yes);
+      window_title = main_->windowTitle();
+      disabled = !main_->isEnabled();
+      hourglass_for_window = main_->Busy();
+      QVERIFY(yes->isEnabled());
+      box->button(QMessageBox::No)->click();
+    });
+    Click("DoItBtn");
+    QCOMPARE(title, QStringLiteral("Tessarine 2: Confirm deletion"));
+    QCOMPARE(text, QStringLiteral("There is no replacement text in the 'With' field,\n"
+                                  "proceding will delete the text in the 'Replace' field.\n"
+                                  "Do you wish to continue?"));
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(static_cast<QAbstractButton*>(default_button), yes);
+    QCOMPARE(window_title, QStringLiteral("Tessarine 2: Counting Files( 2 )"));
+    QVERIFY(disabled);
+    QVERIFY(hourglass_for_window);
+    QVERIFY(main_->isEnabled());
+    QCOMPARE(main_->windowTitle(), QStringLiteral("Tessarine 2"));
+  }
+
+  void answerNoSkipsOnlyFindAndReplace_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QByteArray>("want");
+    QTest::newRow("No") << false << QByteArray("old <B>x</B>\r\n");
+    QTest::newRow("Yes") << true << QByteArray(" <B>x</B>\r\n");
+  }
+  void answerNoSkipsOnlyFindAndReplace() {
+    QFETCH(bool, yes);
+    QFETCH(QByteArray, want);
+    StartOnSite({{"index.htm", "old <b>x</b>\r\n"}});
+    Find<QCheckBox>("DSSChk")->setChecked(false);
+    Find<QCheckBox>("HTMLTags")->setChecked(true);
+    // An earlier replacement text must not linger into the deletion.
+    Find<QLineEdit>("RepDta")->setText("zzz");
+    Find<QLineEdit>("RpWDta")->setText("earlier");
+    Click("DoItBtn");
+    Find<QLineEdit>("RepDta")->setText("old");
+    Find<QLineEdit>("RpWDta")->clear();
+    AnswerModal([yes](QWidget* modal) {
+      qobject_cast<QMessageBox*>(modal)->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    Click("DoItBtn");
+    QCOMPARE(ReadBytes(Work("site/index.htm")), want);
+  }
+
+  void closingWhileACommandRunsWaitsForItsEnd() {
+    StartOnSite({{"index.htm", "old\r\n"}});
+    Find<QLineEdit>("RepDta")->setText("old");
+    bool closed_at_once = true;
+    AnswerModal([&](QWidget* modal) {
+      closed_at_once = main_->close();
+      qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click();
+    });
+    Click("DoItBtn");
+    QVERIFY(!closed_at_once);
+    QCOMPARE(ReadBytes(Work("site/index.htm")), QByteArray("\r\n"));
+    QVERIFY(!main_->isVisible());
+  }
+
+  void problemsOfACommandAreListedInOneMessageBox() {
+    StartOnSite({{"index.htm", "old\r\n"}, {"locked.htm", "old\r\n"}});
+    QFile::setPermissions(Work("site/locked.htm"), QFile::ReadOwner | QFile::ReadGroup);
+    Find<QLineEdit>("RepDta")->setText("old");
+    Find<QLineEdit>("RpWDta")->setText("new");
+    QString title;
+    QString text;
+    int boxes = 0;
+    AnswerModal([&](QWidget* modal) {
+      ++boxes;
+      title = modal->windowTitle();
+      text = qobject_cast<QMessageBox*>(modal)->text();
+      modal->close();
+    });
+    Click("DoItBtn");
+    QCOMPARE(boxes, 1);
+    QCOMPARE(title, QStringLiteral("Tessarine 2: Problems"));
+    QVERIFY(text.startsWith("A problem was reported:\n" + Work("site/locked.htm") + ": "));
+    QCOMPARE(ReadBytes(Work("site/index.htm")), QByteArray("new\r\n"));
+    QCOMPARE(ReadBytes(Work("site/locked.htm")), QByteArray("old\r\n"));
+  }
+
+  void problemsBeyondTwentyAreCounted() {
+    std::vector<ts2::Problem> problems;
+    for (int i = 0; i < 23; ++i) problems.push_back({"/site/p" + std::to_string(i), "cannot read"});
+    QStringList lines = ts2::ProblemsText(problems).split('\n');
+    QCOMPARE(lines.size(), 22);
+    QCOMPARE(lines.front(), QStringLiteral("23 problems were reported:"));
+    QCOMPARE(lines[20], QStringLiteral("/site/p19: cannot read"));
+    QCOMPARE(lines.back(), QStringLiteral("... and 3 more."));
+  }
+
+  void filenameButtonsRenameEveryFile_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("want");
+    QTest::newRow("UPPER") << "UprBtn" << QStringList{"INDEX.HTM", "PHOTO.JPG", "sub/MY PAGE.HTM"};
+    QTest::newRow("lower") << "LwrBtn" << QStringList{"index.htm", "photo.jpg", "sub/my page.htm"};
+    QTest::newRow("Proper") << "PprBtn" << QStringList{"Index.htm", "Photo.jpg", "sub/My page.htm"};
+  }
+  void filenameButtonsRenameEveryFile() {
+    QFETCH(QString, button);
+    QFETCH(QStringList, want);
+    StartOnSite({{"index.htm", "a"}, {"Photo.JPG", "b"}, {"sub/MY PAGE.HTM", "c"}});
+    Click(button.toUtf8().constData());
+    QStringList names = ts2test::TreeBytes(Work("site")).keys();
+    names.sort();
+    QCOMPARE(names, want);
+    QCOMPARE(main_->windowTitle(), QStringLiteral("Tessarine 2"));
+    QVERIFY(main_->isEnabled());
+  }
+
+  void otherWindowsOpenAtTheirOffsetsAndDisableTheMainWindow_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QPoint>("offset");
+    QTest::newRow("PrefMain") << "MenuMainPrefs" << "PrefMain" << QPoint(1300, 400);
+    QTest::newRow("PrefIndx") << "MenuIndxPrefs" << "PrefIndx" << QPoint(1300, 450);
+    QTest::newRow("PrefVald") << "MenuValdPrefs" << "PrefVald" << QPoint(1300, 500);
+    QTest::newRow("About") << "MenuAbout" << "About" << QPoint(1500, 400);
+    QTest::newRow("Statistics") << "MenuStats" << "Statistics" << QPoint(500, 500);
+  }
+  void otherWindowsOpenAtTheirOffsetsAndDisableTheMainWindow() {
+    QFETCH(QString, action);
+    QFETCH(QString, window);
+    QFETCH(QPoint, offset);
+    StartOnSite({{"index.htm", "a"}});
+    Find<QAction>(action.toUtf8().constData())->trigger();
+    QWidget* other = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top->objectName() == window && top->isVisible()) other = top;
+    }
+    QVERIFY(other != nullptr);
+    QVERIFY(!main_->isEnabled());
+    QVERIFY(other->isEnabled());
+    QCOMPARE(other->pos(), main_->pos() + QPoint(ts2::Px(offset.x()), ts2::Px(offset.y())));
+    QVERIFY(main_->screen()->availableGeometry().contains(other->geometry()));
+    QVERIFY(!(other->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(other->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QCOMPARE(other->minimumSize(), other->maximumSize());
+    QVERIFY(!other->isModal());
+    other->close();
+    QVERIFY(main_->isEnabled());
+  }
+
+  void anotherWindowIsKeptOnTheScreen() {
+    Start();
+    QRect room = main_->screen()->availableGeometry();
+    main_->move(room.right() - 100, room.bottom() - 100);
+    Find<QAction>("MenuAbout")->trigger();
+    QVERIFY(room.contains(main_->about()->geometry()));
+  }
+
+  void statisticsShowTheFiguresOfTheWalk() {
+    StartOnSite({{"index.html", "1234567"}, {"a.gif", "G"}});
+    WriteBytes(Work("site/index.htm"), "");  // the chosen page itself, empty
+    Find<QAction>("MenuStats")->trigger();
+    QVERIFY(main_->statistics() != nullptr);
+    auto value = [this](const char* name) {
+      return main_->statistics()->findChild<QLabel*>(QString::fromUtf8(name))->text();
+    };
+    QCOMPARE(value("p_gif"), QStringLiteral(" 12"));
+    QCOMPARE(value("p_htm"), QStringLiteral(" 88"));
+    QCOMPARE(value("q_htm"), QStringLiteral(" 2"));
+    QCOMPARE(value("q_fls"), QStringLiteral(" 3"));
+    QCOMPARE(value("s_fls"), QStringLiteral(" 8"));
+    QCOMPARE(value("p_fls"), QStringLiteral(" 100"));
+    QCOMPARE(main_->windowTitle(), QStringLiteral("Tessarine 2"));
+  }
+
+  void statisticsWithoutAFolderShowZeros() {
+    Start();
+    Find<QAction>("MenuStats")->trigger();
+    QVERIFY(main_->statistics() != nullptr);
+    QCOMPARE(main_->statistics()->findChild<QLabel*>("q_fls")->text(), QStringLiteral(" 0"));
+  }
+
+  void setHidesAPreferenceDialogAndGivesTheMainWindowBack() {
+    Start();
+    Find<QAction>("MenuMainPrefs")->trigger();
+    ts2::PrefMainDialog* dialog = main_->prefMain();
+    QVERIFY(!main_->isEnabled());
+    dialog->findChild<QPushButton*>("SetMainPrf")->click();
+    QVERIFY(dialog->isHidden());
+    QVERIFY(main_->isEnabled());
+    QCOMPARE(main_->prefMain(), dialog);  // hidden, not unloaded
+  }
+
+  void closeBoxUnloadsAPreferenceDialogAndDropsItsEdits() {
+    Start();
+    Find<QAction>("MenuValdPrefs")->trigger();
+    main_->prefVald()->findChild<QLineEdit*>("SitUrl")->setText("https://example.org");
+    main_->prefVald()->close();
+    QVERIFY(main_->isEnabled());
+    QTRY_VERIFY(main_->prefVald() == nullptr);
+    Find<QAction>("MenuValdPrefs")->trigger();
+    QCOMPARE(main_->prefVald()->findChild<QLineEdit*>("SitUrl")->text(), QString());
+    QCOMPARE(main_->tool().prefs.SitUrl, std::string());
+  }
+
+  void quitEndsAtOnceWithTheOtherWindows() {
+    Start();
+    Find<QAction>("MenuIndxPrefs")->trigger();
+    main_->prefIndx()->findChild<QPushButton*>("SetMainPrf")->click();
+    QPointer<QWidget> hidden = main_->prefIndx();
+    Find<QAction>("MenuQuitTS")->trigger();
+    QVERIFY(!main_->isVisible());
+    QVERIFY(hidden.isNull());
+    QVERIFY(!QFile::exists(Work("choices.ts2")));
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

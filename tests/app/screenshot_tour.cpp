@@ -1,0 +1,130 @@
+// Opens every window of the program in turn on a copy of the example site and photographs the
+// screen with ImageMagick's import, cropped to the window:
+//   ts2_screenshot_tour OUTDIR [SUFFIX]
+// Run it under an X server (scripts/screenshots runs it under xvfb-run).
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "app/main_window.h"
+#include "app_test_support.h"
+
+namespace {
+
+QString out_dir;
+QString suffix;
+int failures = 0;
+
+void Settle() {
+  for (int i = 0; i < 10; ++i) {
+    QApplication::processEvents();
+    QThread::msleep(30);
+  }
+}
+
+void Shoot(const QWidget* window, const QString& name) {
+  Settle();
+  if (qEnvironmentVariableIsSet("TS2_DUMP")) {
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+      if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_"))
+        std::printf("%s %s %d,%d %dx%d\n", qPrintable(name), qPrintable(w->objectName()), w->x(), w->y(), w->width(), w->height());
+    }
+  }
+  // The crop is in device pixels: the screen is shot as the X server holds it.
+  const qreal ratio = window->devicePixelRatioF();
+  QRect frame = window->frameGeometry();
+  QRect r(QPoint(qRound(frame.x() * ratio), qRound(frame.y() * ratio)),
+          QSize(qRound(frame.width() * ratio), qRound(frame.height() * ratio)));
+  QString file = QDir(out_dir).filePath(name + suffix + ".png");
+  QString crop = QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+  int status = QProcess::execute(QStringLiteral("import"),
+                                 {"-window", "root", "-crop", crop, "+repage", file});
+  if (status != 0) {
+    std::fprintf(stderr, "ts2_screenshot_tour: import failed for %s\n", qPrintable(file));
+    ++failures;
+  } else {
+    std::printf("%s\n", qPrintable(file));
+  }
+}
+
+void Trigger(ts2::MainWindow& main, const char* action) {
+  main.findChild<QAction*>(QString::fromUtf8(action))->trigger();
+}
+
+// Photographs the modal window that a command opens, then closes it with reject.
+void ShootModalThen(const QString& name, const std::function<void()>& command) {
+  QTimer::singleShot(400, [name] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) {
+      ++failures;
+      return;
+    }
+    Shoot(modal, name);
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      box->done(QMessageBox::No);
+    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    }
+  });
+  command();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::fputs("usage: ts2_screenshot_tour OUTDIR [SUFFIX]\n", stderr);
+    return 2;
+  }
+  out_dir = QString::fromLocal8Bit(argv[1]);
+  suffix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+  QDir().mkpath(out_dir);
+
+  QTemporaryDir work;
+  QString site = work.filePath(QStringLiteral("site"));
+  ts2test::CopyTree(QStringLiteral(TS2_EXAMPLES "/site"), site);
+  ts2test::WriteChoices(work.path(), site + "/index.htm");
+
+  ts2::MainWindow main(QFile::encodeName(work.path()).toStdString());
+  main.show();
+  Settle();
+  Shoot(&main, QStringLiteral("main"));
+
+  Trigger(main, "MenuMainPrefs");
+  Shoot(main.prefMain(), QStringLiteral("pref_main"));
+  main.prefMain()->close();
+  Trigger(main, "MenuIndxPrefs");
+  Shoot(main.prefIndx(), QStringLiteral("pref_indx"));
+  main.prefIndx()->close();
+  Trigger(main, "MenuValdPrefs");
+  Shoot(main.prefVald(), QStringLiteral("pref_vald"));
+  main.prefVald()->close();
+  Trigger(main, "MenuStats");
+  Shoot(main.statistics(), QStringLiteral("statistics"));
+  main.statistics()->close();
+  Trigger(main, "MenuAbout");
+  Shoot(main.about(), QStringLiteral("about"));
+  main.about()->close();
+
+  ShootModalThen(QStringLiteral("get_dir"), [&] { Trigger(main, "MenuSelDir"); });
+  main.findChild<QLineEdit*>(QStringLiteral("RepDta"))->setText(QStringLiteral("Tessarine"));
+  ShootModalThen(QStringLiteral("confirm_deletion"), [&] {
+    main.findChild<QPushButton*>(QStringLiteral("DoItBtn"))->click();
+  });
+  ShootModalThen(QStringLiteral("problems"), [&] {
+    ts2::ShowProblems(&main, {{"/site/locked.htm", "cannot write the page: Permission denied"},
+                              {"/site/news/old.htm", "cannot read the page: Input/output error"}});
+  });
+  return failures == 0 ? 0 : 1;
+}
