@@ -192,6 +192,26 @@ std::optional<LocalDate> ModificationDate(const std::string& path) {
   return LocalDate{local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
 }
 
+PathInfo InfoOf(const std::string& path) {
+  PathInfo info;
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return info;
+  info.kind = S_ISREG(st.st_mode)   ? PathKind::kFile
+              : S_ISDIR(st.st_mode) ? PathKind::kFolder
+                                    : PathKind::kOther;
+  info.length = static_cast<std::int64_t>(st.st_size);
+  time_t seconds = st.st_mtim.tv_sec;
+  if (const PendingPage* page = PendingFor(st)) {
+    info.length = static_cast<std::int64_t>(page->content.size());
+    seconds = static_cast<time_t>(page->mtime_sec);
+  }
+  std::tm local {};
+  if (localtime_r(&seconds, &local) != nullptr) {
+    info.date = LocalDate{local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
+  }
+  return info;
+}
+
 std::string MonthName(int month) {
   if (month < 1 || month > 12) return {};
   std::tm date {};
@@ -234,6 +254,8 @@ std::string ReadWholeFile(const std::string& path, std::string& out) {
   out.resize(expected + 1);
   std::size_t got = 0;
   std::string error;
+  // A read that stops short of what was asked has met the end of the file; asking one byte
+  // more than the size then shows a growing file without a second read.
   while (got < out.size()) {
     ssize_t n = read(fd, out.data() + got, out.size() - got);
     if (n < 0) {
@@ -243,6 +265,7 @@ std::string ReadWholeFile(const std::string& path, std::string& out) {
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
+    if (got == expected) break;
   }
   close(fd);
   if (error.empty() && got != expected) {

@@ -69,6 +69,16 @@ struct LocalDate {
 // Returns the local date of path's last modification (links followed), or nothing on failure.
 std::optional<LocalDate> ModificationDate(const std::string& path);
 
+// What one query of a path gives: its kind, and for a file its length and local date.
+struct PathInfo {
+  PathKind kind = PathKind::kMissing;
+  std::int64_t length = 0;
+  std::optional<LocalDate> date;
+};
+
+// Returns what path names after following links, in one query; kind kMissing on failure.
+PathInfo InfoOf(const std::string& path);
+
 // Returns the locale's full name of month 1..12 (strftime "%B"), bytes as the C library gives.
 std::string MonthName(int month);
 

@@ -132,19 +132,17 @@ std::string StampValue(Tool& tool, JobHost& host, const std::string& page_path,
                        std::string_view name, std::string_view argument) {
   const std::string target = StampTarget(page_path, argument);
   // The system would read a path only up to a NUL and so find some other file.
-  if (target.find('\0') != std::string::npos || !FileExists(target)) {
-    return std::string(kTargetNotFound);
-  }
-  const bool folder = KindOf(target) == PathKind::kFolder;
+  if (target.find('\0') != std::string::npos) return std::string(kTargetNotFound);
+  const PathInfo info = InfoOf(target);
+  if (info.kind == PathKind::kMissing) return std::string(kTargetNotFound);
+  const bool folder = info.kind == PathKind::kFolder;
   if (name == kSizeStampName) {
     // A folder has no length of its own to show.
     if (folder) return std::string(kTargetNotFound);
-    const std::optional<std::int64_t> length = FileLength(target);
-    return length ? SizeText(*length) : std::string(kTargetNotFound);
+    return SizeText(info.length);
   }
   if (folder) return FolderDateText(NewestPageDate(tool, host, target));
-  const std::optional<LocalDate> date = ModificationDate(target);
-  return date ? FileDateText(*date) : std::string(kTargetNotFound);
+  return info.date ? FileDateText(*info.date) : std::string(kTargetNotFound);
 }
 
 }  // namespace ts2
