@@ -17,6 +17,7 @@
 #include "app/pictures.h"
 #include "app/pref_dialogs.h"
 #include "app/statistics_window.h"
+#include "platform/journal.h"
 #include "process/process.h"
 #include "settings/prefs.h"
 #include "walk/caption.h"
@@ -25,7 +26,7 @@ namespace ts2 {
 namespace {
 
 QGroupBox* AddFrame(QWidget* client, const char* name, const char* caption, int top, int height) {
-  auto* frame = new QGroupBox(QString::fromUtf8(caption), client);
+  auto* frame = new CaptionFrame(QString::fromUtf8(caption), client);
   frame->setObjectName(QString::fromUtf8(name));
   PlaceTwips(frame, 120, top, 6255, height);
   return frame;
@@ -73,6 +74,12 @@ MainWindow::MainWindow(const std::string& app_path, QWidget* parent)
         {ChoicesPath(tool_.AppPath),
          load.error.empty() ? "some fields could not be read; they keep their defaults"
                             : "cannot read (" + load.error + "); the defaults stand"});
+  }
+  // What a killed command left is rolled back before anything else touches a site.
+  JournalReport recovery = RecoverUnfinishedJournals();
+  for (const std::string& line : recovery.lines) startup_problems_.push_back({"", line});
+  for (const JournalProblem& problem : recovery.problems) {
+    startup_problems_.push_back({problem.path, problem.what});
   }
   ShowSessionDefaults();
 }

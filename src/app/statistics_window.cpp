@@ -16,10 +16,20 @@ constexpr int kCaptionTops[10] = {420, 780, 1140, 1500, 1860, 2220, 2580, 2940, 
 void AddValue(QWidget* window, std::string_view prefix, std::string_view kind, std::int64_t value,
               bool shaded, Place at) {
   std::string name = std::string(prefix) + std::string(kind);
-  QLabel* label = AddLabel(window, name.c_str(), SignedNumber(value).c_str(), Qt::AlignRight, at);
+  auto* label = new QLabel(QString::fromStdString(SignedNumber(value)), window);
+  label->setObjectName(QString::fromStdString(name));
+  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  PlaceTwips(label, at);
   label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   label->setLineWidth(1);
   label->setIndent(2);
+  // A byte total of a large site can be wider than its column: the digits get smaller
+  // rather than lose the leading ones.
+  QFont font = label->font();
+  while (NeededWidth(label) > label->width() && font.pointSizeF() > 5.0) {
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+    label->setFont(font);
+  }
   if (shaded) {
     label->setAutoFillBackground(true);
     label->setBackgroundRole(QPalette::Dark);

@@ -14,6 +14,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionFrame>
+#include <qdrawutil.h>
 #include <QStylePainter>
 
 #include <algorithm>
@@ -206,6 +208,21 @@ void LeftCaptionCheckBox::paintEvent(QPaintEvent*) {
 
 bool LeftCaptionCheckBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 
+CaptionFrame::CaptionFrame(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}
+
+void CaptionFrame::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QFontMetrics metrics = fontMetrics();
+  // An etched line, as dialog frames have been drawn since the twips layouts were new.
+  qDrawShadeRect(&painter, rect().adjusted(0, metrics.height() / 2, 0, 0), palette(), true, 1, 0);
+  if (title().isEmpty()) return;
+  const int gap = 2;
+  QRect caption(7, 0, metrics.horizontalAdvance(title()) + 2 * gap, metrics.height());
+  painter.fillRect(caption, palette().color(backgroundRole()));
+  style()->drawItemText(&painter, caption, Qt::AlignCenter, palette(), isEnabled(), title(),
+                        QPalette::WindowText);
+}
+
 PathLabel::PathLabel(QWidget* parent) : QLabel(parent) {
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
   setLineWidth(1);
@@ -252,8 +269,10 @@ QString ProblemsText(const std::vector<Problem>& problems) {
                                        .arg(static_cast<qulonglong>(problems.size())));
   std::size_t shown = std::min(problems.size(), kProblemsShown);
   for (std::size_t i = 0; i < shown; ++i) {
-    lines << QFile::decodeName(QByteArray::fromStdString(problems[i].path)) + QStringLiteral(": ") +
-                 QString::fromLocal8Bit(problems[i].what);
+    QString what = QString::fromLocal8Bit(problems[i].what);
+    lines << (problems[i].path.empty()
+                  ? what
+                  : QFile::decodeName(QByteArray::fromStdString(problems[i].path)) + ": " + what);
   }
   if (problems.size() > shown) {
     lines << QStringLiteral("... and %1 more.").arg(static_cast<qulonglong>(problems.size() - shown));

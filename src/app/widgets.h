@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QString>
 
@@ -78,6 +79,18 @@ class LeftCaptionCheckBox : public QCheckBox {
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool hitButton(const QPoint& pos) const override;
+};
+
+// A frame whose caption sits on its top line, as the layouts expect: the line runs through the
+// middle of the caption, so controls placed near the top stay inside the border.
+class CaptionFrame : public QGroupBox {
+  Q_OBJECT
+
+ public:
+  CaptionFrame(const QString& caption, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 // A bordered label that shows a path: the whole path is its text, and when it is wider than

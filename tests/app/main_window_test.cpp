@@ -166,8 +166,10 @@ class MainWindowTest : public QObject {
     Start();
     for (const QGroupBox* frame : main_->findChildren<QGroupBox*>()) {
       QList<QWidget*> controls = frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+      // The frame's line runs through the middle of its caption; the controls stand inside.
+      QRect inside = frame->rect().adjusted(2, frame->fontMetrics().height() / 2 + 2, -2, -2);
       for (int i = 0; i < controls.size(); ++i) {
-        QVERIFY(frame->rect().contains(controls[i]->geometry()));
+        QVERIFY2(inside.contains(controls[i]->geometry()), qPrintable(controls[i]->objectName()));
         for (int j = i + 1; j < controls.size(); ++j) {
           QVERIFY2(!controls[i]->geometry().intersects(controls[j]->geometry()),
                    qPrintable(controls[i]->objectName() + " " + controls[j]->objectName()));

@@ -34,12 +34,6 @@ void Settle() {
 
 void Shoot(const QWidget* window, const QString& name) {
   Settle();
-  if (qEnvironmentVariableIsSet("TS2_DUMP")) {
-    for (const QWidget* w : window->findChildren<QWidget*>()) {
-      if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_"))
-        std::printf("%s %s %d,%d %dx%d\n", qPrintable(name), qPrintable(w->objectName()), w->x(), w->y(), w->width(), w->height());
-    }
-  }
   // The crop is in device pixels: the screen is shot as the X server holds it.
   const qreal ratio = window->devicePixelRatioF();
   QRect frame = window->frameGeometry();
@@ -92,6 +86,8 @@ int main(int argc, char** argv) {
   QDir().mkpath(out_dir);
 
   QTemporaryDir work;
+  // The commands of the tour keep their journals with the tour, not in the user's state.
+  qputenv("XDG_STATE_HOME", QFile::encodeName(work.filePath(QStringLiteral("state"))));
   QString site = work.filePath(QStringLiteral("site"));
   ts2test::CopyTree(QStringLiteral(TS2_EXAMPLES "/site"), site);
   ts2test::WriteChoices(work.path(), site + "/index.htm");

@@ -111,6 +111,17 @@ class StatisticsWindowTest : public QObject {
     QTest::newRow("numbers have one leading space")
         << five << QStringList{"q_oth= 5", "s_oth= 1234567", "p_oth= 100", "q_fls= 5"};
   }
+  void aLargeByteTotalIsShownWhole() {
+    StatTotals big;
+    big.q_oth = 1;
+    big.s_oth = 123456789012;
+    ts2::StatisticsWindow window(big);
+    auto* label = window.findChild<QLabel*>("s_fls");
+    QCOMPARE(label->text(), QStringLiteral(" 123456789012"));
+    QCOMPARE(label->geometry(), Twips(2700, 3600, 795, 315));
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width());
+  }
+
   void figuresOfTheExamples() {
     QFETCH(StatTotals, totals);
     QFETCH(QStringList, want);
