@@ -256,6 +256,9 @@ void MainWindow::RunCommand(const std::function<void()>& command) {
     host_.SetTitle(kIdleTitle);
   }
   host_.Flush();
+  // Clicks and keys that came while the command ran were held back; they reach the window
+  // now, while it is still disabled, so that none of them starts anything afterwards.
+  QCoreApplication::processEvents();
   setEnabled(true);
   QApplication::restoreOverrideCursor();
   busy_ = false;

@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 
 #include "app/main_window.h"
@@ -244,6 +248,35 @@ class MainWindowTest : public QObject {
     QVERIFY(Find<QCheckBox>("HTMLTags")->isChecked());
   }
 
+  void aSavedFolderThatIsNotValidUtf8KeepsItsBytes() {
+    QByteArray folder = QFile::encodeName(work_->path()) + "/caf\xe9";
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    QByteArray page = folder + "/index.htm";
+    {
+      int fd = ::open(page.constData(), O_WRONLY | O_CREAT, 0644);
+      QVERIFY(fd >= 0);
+      QVERIFY(::write(fd, "<b>x</b>\r\n", 10) == 10);
+      ::close(fd);
+    }
+    ts2::Prefs prefs;
+    prefs.FldrData = page.toStdString();
+    WriteBytes(Work("choices.ts2"), QByteArray::fromStdString(ts2::FormatChoices(prefs)));
+    Start();
+    QCOMPARE(main_->FolderPath(), page.toStdString());
+    Find<QCheckBox>("DSSChk")->setChecked(false);
+    Find<QCheckBox>("HTMLTags")->setChecked(true);
+    Click("DoItBtn");
+    QVERIFY(main_->host().Problems().empty());
+    int fd = ::open(page.constData(), O_RDONLY);
+    char bytes[32] = {};
+    QCOMPARE(::read(fd, bytes, sizeof bytes), 10);
+    ::close(fd);
+    QCOMPARE(QByteArray(bytes), QByteArray("<B>x</B>\r\n"));
+    Click("SetBtn");
+    Find<QAction>("MenuSavePrefs")->trigger();
+    QVERIFY(ReadBytes(Work("choices.ts2")).contains("\"" + page + "\""));
+  }
+
   void aChoicesFileReadInPartIsNamedAfterTheWindowOpens() {
     WriteBytes(Work("choices.ts2"), "2\r\n4,1,\"Image\"\r\n");
     QString text;
@@ -452,7 +485,12 @@ class MainWindowTest : public QObject {
       yes = box->button(QMessageBox::Yes);
       window_title = main_->windowTitle();
       disabled = !main_->isEnabled();
-      hourglass_for_window = main_->Busy();
+      // The question has the arrow; under it the window keeps the hourglass.
+      hourglass_for_window = QApplication::overrideCursor()->shape() == Qt::ArrowCursor;
+      QApplication::restoreOverrideCursor();
+      hourglass_for_window = hourglass_for_window && main_->Busy() &&
+                             QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+      QApplication::setOverrideCursor(Qt::ArrowCursor);
       QVERIFY(yes->isEnabled());
       box->button(QMessageBox::No)->click();
     });
