@@ -17,6 +17,7 @@
 #include "app/pictures.h"
 #include "app/pref_dialogs.h"
 #include "app/statistics_window.h"
+#include "platform/file_system.h"
 #include "platform/journal.h"
 #include "process/process.h"
 #include "settings/prefs.h"
@@ -82,6 +83,7 @@ MainWindow::MainWindow(const std::string& app_path, QWidget* parent)
     startup_problems_.push_back({problem.path, problem.what});
   }
   ShowSessionDefaults();
+  UpdateUndo();
 }
 
 MainWindow::~MainWindow() {
@@ -181,10 +183,14 @@ void MainWindow::BuildMenus() {
     QAction* action = menu->addAction(QString::fromUtf8(caption));
     action->setObjectName(QString::fromUtf8(name));
     connect(action, &QAction::triggered, this, slot);
+    return action;
   };
   QMenu* file = add_menu("MenuFile", "&File");
   add_item(file, "MenuSelDir", "&Select Folder", &MainWindow::onSelectFolder);
   add_item(file, "MenuStats", "&Statistics", &MainWindow::onStatistics);
+  undo_ = add_item(file, "MenuUndo", "&Undo Last Command", &MainWindow::onUndo);
+  // The journals can change under the window (the command line, another window).
+  connect(file, &QMenu::aboutToShow, this, &MainWindow::UpdateUndo);
   add_item(file, "MenuQuitTS", "&Quit", &MainWindow::onQuit);
   QMenu* prefs = add_menu("MenuPrefs", "&Preferences");
   add_item(prefs, "MenuMainPrefs", "&Main", &MainWindow::onMainPrefs);
@@ -263,20 +269,48 @@ void MainWindow::RunCommand(const std::function<void()>& command) {
   QApplication::restoreOverrideCursor();
   busy_ = false;
   ShowProblems(this, host_.Problems());
+  UpdateUndo();
   if (close_pending_) close();
+}
+
+std::string MainWindow::SiteFolder() const {
+  const std::string& label = FolderPath();
+  if (label.find(kSeparator) == std::string::npos) return {};
+  std::string root = ParentFolder(label);
+  return !root.empty() && KindOf(root) == PathKind::kFolder ? root : std::string();
+}
+
+void MainWindow::UpdateUndo() {
+  std::string root = SiteFolder();
+  undo_->setEnabled(!root.empty() && HasUndoEntry(root));
+}
+
+void MainWindow::onUndo() {
+  std::string root = SiteFolder();
+  if (root.empty()) return;
+  RunCommand([&] {
+    JournalReport report = UndoLastCommand(root);
+    for (const JournalProblem& problem : report.problems) {
+      host_.ReportProblem(problem.path, problem.what);
+    }
+  });
 }
 
 void MainWindow::onSelectFolder() {
   std::optional<std::string> chosen = ChooseHtmlFile(
       this, QStringLiteral("GetDir"), QStringLiteral("Select a HTML File in your web folder"));
   if (chosen) FldrData_->SetPath(*chosen);
+  UpdateUndo();
 }
 
 void MainWindow::onCopyDown() { RpWDta_->setText(RepDta_->text()); }
 
 void MainWindow::onCopyUp() { RepDta_->setText(RpWDta_->text()); }
 
-void MainWindow::onReset() { ShowSessionDefaults(); }
+void MainWindow::onReset() {
+  ShowSessionDefaults();
+  UpdateUndo();
+}
 
 void MainWindow::onSet() {
   Prefs& prefs = tool_.prefs;

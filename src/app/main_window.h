@@ -60,6 +60,7 @@ class MainWindow : public QMainWindow {
   void onLower();
   void onProper();
   void onStatistics();
+  void onUndo();
   void onQuit();
   void onMainPrefs();
   void onIndxPrefs();
@@ -84,6 +85,10 @@ class MainWindow : public QMainWindow {
   void OpenBeside(QWidget* window, int left_twips, int top_twips);
   void onOtherWindowDone();
   void ShowStartupProblems();
+  // The site folder of the chosen page, or an empty text when it names none.
+  std::string SiteFolder() const;
+  // Enables Undo Last Command when a command over the chosen site can be undone.
+  void UpdateUndo();
 
   Tool tool_;
   WindowHost host_;
@@ -107,6 +112,7 @@ class MainWindow : public QMainWindow {
   QPointer<PrefValdDialog> pref_vald_;
   QPointer<StatisticsWindow> statistics_;
   QPointer<AboutWindow> about_;
+  QAction* undo_ = nullptr;
 };
 
 }  // namespace ts2

@@ -205,7 +205,8 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QStringList>("items");
     QTest::newRow("MenuFile") << "&File"
-                              << QStringList{"MenuSelDir=&Select Folder", "MenuStats=&Statistics", "MenuQuitTS=&Quit"};
+                              << QStringList{"MenuSelDir=&Select Folder", "MenuStats=&Statistics",
+                                             "MenuUndo=&Undo Last Command", "MenuQuitTS=&Quit"};
     QTest::newRow("MenuPrefs") << "&Preferences"
                                << QStringList{"MenuMainPrefs=&Main", "MenuIndxPrefs=&Indexing",
                                               "MenuValdPrefs=&Validation", "MenuSavePrefs=&Save Preferences"};
@@ -461,6 +462,26 @@ class MainWindowTest : public QObject {
     QCOMPARE(by_window, ts2test::TreeBytes(Work("by_cli")));
     QVERIFY(by_window != original);
     QCOMPARE(main_->windowTitle(), QStringLiteral("Tessarine 2"));
+  }
+
+  void undoLastCommandGivesTheSiteBack() {
+    ts2test::CopyTree(QStringLiteral(TS2_EXAMPLES "/site"), Work("site"));
+    ts2test::FixTimes(Work("site"));
+    QMap<QString, QByteArray> before = ts2test::TreeBytes(Work("site"));
+    ts2test::WriteChoices(work_->path(), Work("site/index.htm"));
+    Start();
+    auto* undo = Find<QAction>("MenuUndo");
+    QVERIFY(!undo->isEnabled());
+    for (const char* name : {"HTMLTags", "ALTText", "NewLines", "ValChk"}) {
+      Find<QCheckBox>(name)->setChecked(true);
+    }
+    Click("DoItBtn");
+    QVERIFY(ts2test::TreeBytes(Work("site")) != before);
+    QVERIFY(undo->isEnabled());
+    undo->trigger();
+    QVERIFY(main_->host().Problems().empty());
+    QCOMPARE(ts2test::TreeBytes(Work("site")), before);
+    QVERIFY(!undo->isEnabled());
   }
 
   void deletionQuestionAsksWhileTheWindowWaits() {
