@@ -1,9 +1,9 @@
 #include "lists/index_collect.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "lists/index_table.h"
-#include "lists/links.h"
 
 namespace ts2 {
 namespace {
@@ -16,36 +16,77 @@ constexpr std::string_view kRegionStart = "<!-- Index -->";
 constexpr std::string_view kRegionEnd = "<!-- /Index -->";
 constexpr std::size_t kNone = std::string_view::npos;
 
+// MatchesUpper, inline for the page scans: the first byte after "<" decides almost always.
+inline bool SpellsUpper(std::string_view text, std::size_t pos, std::string_view pattern) {
+  if (pos > text.size() || text.size() - pos < pattern.size()) return false;
+  for (std::size_t k = 0; k < pattern.size(); ++k) {
+    const char c = text[pos + k];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) != pattern[k]) return false;
+  }
+  return true;
+}
+
 std::string_view Tail(std::string_view page, std::size_t start) {
   return page.substr(std::min(start, page.size()));
 }
 
-// The last start of each closing tag, found once per page: a search that cannot succeed is
-// never run, so the anchor scan stays linear however many anchors lack a closing tag.
-struct CloseTags {
-  std::size_t last_upper;
-  std::size_t last_lower;
+// Where the first closing tags at or after a position lie, each found only when an anchor asks
+// and then kept: later anchors start further on, so a kept position that is still ahead of
+// them is their answer too, and a tag that is missing from one point on stays missing. Each
+// stretch of the page is thus searched once, however many anchors lack a closing tag.
+class CloseTags {
+ public:
+  explicit CloseTags(std::string_view page) : page_(page) {}
+
+  // The first "</A>" at or after start, or when there is none the first "</a>"; kNone if
+  // neither follows.
+  std::size_t EndOfText(std::size_t start) {
+    const std::size_t upper = Next(kUpperClose, upper_, start);
+    if (upper != kNone) return upper;
+    return Next(kLowerClose, lower_, start);
+  }
+
+ private:
+  struct Kept {
+    bool searched = false;
+    std::size_t from = 0;  // where the kept search began
+    std::size_t at = kNone;
+  };
+
+  std::size_t Next(std::string_view tag, Kept& kept, std::size_t start) {
+    const bool still_valid =
+        kept.searched && kept.from <= start && (kept.at == kNone || kept.at >= start);
+    if (!still_valid) {
+      kept.searched = true;
+      kept.from = start;
+      kept.at = page_.find(tag, start);
+    }
+    return kept.at;
+  }
+
+  std::string_view page_;
+  Kept upper_;
+  Kept lower_;
 };
 
-CloseTags FindCloseTags(std::string_view page) {
-  return {page.rfind(kUpperClose), page.rfind(kLowerClose)};
-}
-
-std::string_view AnchorTextWith(std::string_view page, std::size_t start, const CloseTags& tags) {
-  std::size_t end = kNone;
-  if (tags.last_upper != kNone && tags.last_upper >= start) {
-    end = page.find(kUpperClose, start);
-  } else if (tags.last_lower != kNone && tags.last_lower >= start) {
-    end = page.find(kLowerClose, start);
-  }
+std::string_view AnchorTextWith(std::string_view page, std::size_t start, CloseTags& tags) {
+  const std::size_t end = tags.EndOfText(start);
   if (end == kNone) return {};
   return page.substr(start, end - start);
+}
+
+// The first "<" in [from, end) of page, or kNone.
+std::size_t NextOpen(std::string_view page, std::size_t from, std::size_t end) {
+  if (from >= end) return kNone;
+  const void* found = std::memchr(page.data() + from, '<', end - from);
+  if (found == nullptr) return kNone;
+  return static_cast<std::size_t>(static_cast<const char*>(found) - page.data());
 }
 
 }  // namespace
 
 bool IsAnchorAt(std::string_view page, std::size_t pos) {
-  return MatchesUpper(page, pos, kAnchorTag);
+  return SpellsUpper(page, pos, kAnchorTag);
 }
 
 std::string AnchorName(std::string_view page, std::size_t start) {
@@ -54,21 +95,27 @@ std::string AnchorName(std::string_view page, std::size_t start) {
 }
 
 std::string AnchorText(std::string_view page, std::size_t start) {
-  return std::string(AnchorTextWith(page, start, FindCloseTags(page)));
+  CloseTags tags(page);
+  return std::string(AnchorTextWith(page, start, tags));
 }
 
 void CollectAnchors(IndexTable& table, std::string_view page, std::string_view page_link) {
   const std::size_t length = page.size();
-  const CloseTags tags = FindCloseTags(page);
-  std::string link(page_link);
-  link += '#';
-  const std::size_t link_stem = link.size();
   // The tag needs one byte after its "=" (the name's opening quote, taken as read).
-  std::size_t i = 0;
-  while (i + kAnchorTag.size() + 1 <= length) {
-    if (page[i] != '<' || !IsAnchorAt(page, i)) {
+  if (length < kAnchorTag.size() + 1) return;
+  const std::size_t end = length - kAnchorTag.size();
+  CloseTags tags(page);
+  std::string link;
+  std::size_t link_stem = 0;
+  for (std::size_t i = NextOpen(page, 0, end); i != kNone; i = NextOpen(page, i, end)) {
+    if (!IsAnchorAt(page, i)) {
       ++i;
       continue;
+    }
+    if (link.empty()) {
+      link.assign(page_link);
+      link += '#';
+      link_stem = link.size();
     }
     std::string name = AnchorName(page, i + 9);
     link.resize(link_stem);
@@ -110,13 +157,13 @@ void AddKeywords(IndexTable& table, std::string_view page, std::size_t start,
 void CollectMetaKeywords(IndexTable& table, std::string_view page, std::string_view page_link) {
   const std::size_t length = page.size();
   // "<", the 30-byte pattern, and at least one byte of the value.
-  std::size_t i = 0;
-  while (i + kMetaPattern.size() + 2 <= length) {
-    if (page[i] == '<' && MatchesUpper(page, i + 1, kMetaPattern)) {
+  if (length < kMetaPattern.size() + 2) return;
+  const std::size_t end = length - kMetaPattern.size() - 1;
+  for (std::size_t i = NextOpen(page, 0, end); i != kNone; i = NextOpen(page, i + 1, end)) {
+    if (SpellsUpper(page, i + 1, kMetaPattern)) {
       i += kMetaPattern.size() + 1;
       AddKeywords(table, page, i, page_link);
     }
-    ++i;
   }
 }
 

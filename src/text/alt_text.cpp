@@ -75,21 +75,42 @@ std::string AddAltText(std::string_view tag, std::string_view default_alt, bool 
   return out;
 }
 
-std::string InsertAltText(std::string_view page, std::string_view default_alt, bool enclose) {
-  std::string out;
-  out.reserve(page.size());
+namespace {
+
+// InsertAltText with out built only from the first IMG tag that gets an ALT attribute; false
+// when every IMG tag has one already, so the page is unchanged.
+bool InsertAltTextInto(std::string_view page, std::string_view default_alt, bool enclose,
+                       std::string& out) {
+  bool building = false;
   std::size_t copied = 0;
-  for (std::size_t open = page.find('<'); open != kNone; open = page.find('<', copied)) {
+  std::size_t from = 0;
+  for (std::size_t open = page.find('<'); open != kNone; open = page.find('<', from)) {
     const std::size_t name = open + 1;
-    out.append(page.substr(copied, name - copied));
-    copied = name;
+    from = name;
     if (!SpellsAt(page, name, "IMG")) continue;
     // The tag's ">" is left in place and copied with the text behind it.
     const std::string_view tag = TagBody(page, static_cast<std::int64_t>(name) + 1);
+    from = name + tag.size();
+    if (HasAltAttr(tag) == 1) continue;
+    if (!building) {
+      out.clear();
+      out.reserve(page.size() + page.size() / 16 + 64);
+      building = true;
+    }
+    out.append(page.substr(copied, name - copied));
     out.append(AddAltText(tag, default_alt, enclose));
-    copied = name + tag.size();
+    copied = from;
   }
+  if (!building) return false;
   out.append(page.substr(copied));
+  return true;
+}
+
+}  // namespace
+
+std::string InsertAltText(std::string_view page, std::string_view default_alt, bool enclose) {
+  std::string out;
+  if (!InsertAltTextInto(page, default_alt, enclose, out)) return std::string(page);
   return out;
 }
 
@@ -97,7 +118,8 @@ void CheckAltText(Tool& tool, JobHost& host, const std::string& path) {
   host.SetTitle(JobCaption(tool.job));
   std::string& text = tool.job.PageBuffer;
   if (!ReadPage(host, path, text)) return;
-  const std::string out = InsertAltText(text, tool.prefs.DefALT, tool.prefs.AltEnc == 1);
+  std::string out;
+  if (!InsertAltTextInto(text, tool.prefs.DefALT, tool.prefs.AltEnc == 1, out)) return;
   WritePageIfChanged(host, path, text, out);
 }
 

@@ -2,25 +2,18 @@
 
 namespace ts2 {
 
-int LetterCase(char c) {
-  const auto code = static_cast<unsigned char>(c);
-  if (code >= 'A' && code <= 'Z') return kUpperCase;
-  if (code >= 'a' && code <= 'z') return kLowerCase;
-  return kNotLetter;
-}
-
-char ShiftLetter(char c, int case_code, int target, int name_only, int in_tag, int in_quote,
-                 int in_name) {
-  if (in_tag != 1 || in_quote != 0 || (in_name != 1 && name_only != 0)) return c;
-  if (case_code == kUpperCase && target == kLowerCase) return static_cast<char>(c + 32);
-  if (case_code == kLowerCase && target == kUpperCase) return static_cast<char>(c - 32);
-  return c;
-}
-
 std::string ConvertCase(std::string_view text, int mode) {
   std::string out(text);
   if (mode != kUpperCase && mode != kLowerCase) return out;
-  for (char& c : out) c = ShiftLetter(c, LetterCase(c), mode, 0, 1, 0, 1);
+  // The same shift as ShiftLetter with every flag allowing it, written without branches so
+  // that the compiler can work on many bytes at once.
+  const unsigned char from = mode == kUpperCase ? 'a' : 'A';
+  const int delta = mode == kUpperCase ? -32 : 32;
+  for (char& c : out) {
+    const auto code = static_cast<unsigned char>(c);
+    const bool shifts = static_cast<unsigned char>(code - from) < 26;
+    c = static_cast<char>(code + (shifts ? delta : 0));
+  }
   return out;
 }
 

@@ -1,5 +1,8 @@
 #include "text/new_lines.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "walk/caption.h"
 #include "walk/page_io.h"
 
@@ -24,20 +27,65 @@ int BreakKind(std::string_view text, std::int64_t position) {
   return BreakAt(text, static_cast<std::size_t>(position - 1));
 }
 
-std::string ConvertBreaks(std::string_view page, int format) {
-  if (format < kLoneCr || format > kLfCr) return std::string(page);
+namespace {
+
+// Finds the next CR or LF from a position on. It keeps the next CR and the next LF apart, each
+// found with memchr and searched again only once the scan has passed it, so every byte is
+// looked at once per character.
+class BreakFinder {
+ public:
+  explicit BreakFinder(std::string_view text)
+      : text_(text), cr_(Find('\r', 0)), lf_(Find('\n', 0)) {}
+
+  std::size_t Next(std::size_t from) {
+    if (cr_ < from) cr_ = Find('\r', from);
+    if (lf_ < from) lf_ = Find('\n', from);
+    return std::min(cr_, lf_);
+  }
+
+ private:
+  std::size_t Find(char c, std::size_t from) const {
+    if (from >= text_.size()) return std::string_view::npos;
+    const void* found = std::memchr(text_.data() + from, c, text_.size() - from);
+    if (found == nullptr) return std::string_view::npos;
+    return static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
+  }
+
+  std::string_view text_;
+  std::size_t cr_;
+  std::size_t lf_;
+};
+
+// ConvertBreaks for a format of 0 to 3, with out built only from the first break that is not
+// already written as the format's sequence; false when there is none, so the page is unchanged.
+bool ConvertBreaksInto(std::string_view page, int format, std::string& out) {
   const std::string_view sequence = kSequences[format];
-  std::string out;
-  out.reserve(page.size());
+  BreakFinder finder(page);
+  std::size_t at = finder.Next(0);
+  while (at != std::string_view::npos && BreakAt(page, at) == format) {
+    at = finder.Next(at + sequence.size());
+  }
+  if (at == std::string_view::npos) return false;
+  out.clear();
+  out.reserve(page.size() + page.size() / 8);
   std::size_t copied = 0;
-  for (std::size_t at = page.find_first_of("\r\n"); at != std::string_view::npos;
-       at = page.find_first_of("\r\n", copied)) {
-    out.append(page.substr(copied, at - copied));
+  for (; at != std::string_view::npos; at = finder.Next(copied)) {
+    out.append(page.data() + copied, at - copied);
     out.append(sequence);
     // A pair is one break; its second character never starts another.
     copied = at + (BreakAt(page, at) >= kCrLf ? 2 : 1);
   }
-  out.append(page.substr(copied));
+  out.append(page.data() + copied, page.size() - copied);
+  return true;
+}
+
+}  // namespace
+
+std::string ConvertBreaks(std::string_view page, int format) {
+  std::string out;
+  if (format < kLoneCr || format > kLfCr || !ConvertBreaksInto(page, format, out)) {
+    return std::string(page);
+  }
   return out;
 }
 
@@ -48,7 +96,8 @@ void ConvertNewLines(Tool& tool, JobHost& host, const std::string& path) {
   if (format < kLoneCr || format > kLfCr) return;
   std::string& text = tool.job.PageBuffer;
   if (!ReadPage(host, path, text)) return;
-  const std::string out = ConvertBreaks(text, static_cast<int>(format));
+  std::string out;
+  if (!ConvertBreaksInto(text, static_cast<int>(format), out)) return;
   WritePageIfChanged(host, path, text, out);
 }
 

@@ -1,42 +1,121 @@
 #include "text/tag_case.h"
 
+#include <cstring>
+
 #include "text/case.h"
 #include "walk/caption.h"
 #include "walk/page_io.h"
 
 namespace ts2 {
 
-std::string ConvertTags(std::string_view page, int target_case, bool name_only) {
-  std::string out(page);
-  if (out.size() < 2) return out;
-  int in_tag = 0;
-  int in_quote = 0;
-  int in_name = 0;
-  const int name_only_flag = name_only ? 1 : 0;
-  // The look-ahead needs a next character, so the last one is copied as it stands.
-  const std::size_t last = out.size() - 1;
-  for (std::size_t i = 0; i < last; ++i) {
-    const char c = out[i];
-    const int case_code = LetterCase(c);
-    if (case_code != kNotLetter) {
-      out[i] = ShiftLetter(c, case_code, target_case, name_only_flag, in_tag, in_quote, in_name);
-      continue;
+namespace {
+
+// The four combinations of the flags that the scan can reach. A tag name lies inside a tag
+// and never inside quotes, so InName implies InTag and excludes InQuote.
+enum class ScanState { kOutside, kInName, kInTag, kInQuote };
+
+// Gives the page's changed letters to out, which becomes a copy of the page at the first one.
+class LazyCopy {
+ public:
+  explicit LazyCopy(std::string_view page, std::string& out) : page_(page), out_(out) {}
+  void Set(std::size_t index, char c) {
+    if (data_ == nullptr) {
+      out_.assign(page_);
+      data_ = out_.data();
     }
-    // "<!" opens a comment or declaration, whose text keeps its case.
-    const bool tag_start = c == '<' && out[i + 1] != '!';
-    if (c == '>') {
-      in_tag = 0;
-      in_quote = 0;
-      in_name = 0;
-    } else {
-      if (tag_start) {
-        in_tag = 1;
-        in_quote = 0;
-      }
-      in_name = (tag_start || (in_name == 1 && c == '/')) ? 1 : 0;
-    }
-    if (c == '"') in_quote = 1 - in_quote;
+    data_[index] = c;
   }
+  bool Changed() const { return data_ != nullptr; }
+
+ private:
+  std::string_view page_;
+  std::string& out_;
+  char* data_ = nullptr;
+};
+
+// The scan of ConvertTags, with out written only when a letter changes. Outside a tag no
+// letter changes, and the one flag that can change there, InQuote, is cleared again by the
+// tag start that ends the stretch; so the scan jumps from tag start to tag start.
+bool ConvertTagsInto(std::string_view page, int target_case, bool name_only, std::string& out) {
+  if (page.size() < 2) return false;
+  if (target_case != kUpperCase && target_case != kLowerCase) return false;
+  // The letters of the other case than the target are the ones that change.
+  const unsigned char first = target_case == kUpperCase ? 'a' : 'A';
+  const int delta = target_case == kUpperCase ? -32 : 32;
+  const char* const data = page.data();
+  // The look-ahead needs a next character, so the last one is never looked at.
+  const std::size_t last = page.size() - 1;
+  LazyCopy copy(page, out);
+  auto shift = [&](std::size_t i) {
+    const auto code = static_cast<unsigned char>(data[i]);
+    if (static_cast<unsigned char>(code - first) < 26) {
+      copy.Set(i, static_cast<char>(code + delta));
+    }
+  };
+  auto is_letter = [](char c) { return LetterCase(c) != kNotLetter; };
+  // "<" not followed by "!": "<!" opens a comment or declaration, whose text keeps its case.
+  auto tag_start = [&](std::size_t i) { return data[i + 1] != '!'; };
+
+  ScanState state = ScanState::kOutside;
+  std::size_t i = 0;
+  while (i < last) {
+    switch (state) {
+      case ScanState::kOutside: {
+        const void* found = std::memchr(data + i, '<', last - i);
+        if (found == nullptr) return copy.Changed();
+        i = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        if (tag_start(i)) state = ScanState::kInName;
+        ++i;
+        break;
+      }
+      case ScanState::kInName: {
+        const char c = data[i];
+        if (is_letter(c)) {
+          shift(i);
+        } else if (c != '/') {
+          // Any other character ends the name and is then taken as inside the tag.
+          state = ScanState::kInTag;
+          continue;
+        }
+        ++i;
+        break;
+      }
+      case ScanState::kInTag: {
+        const char c = data[i];
+        if (c == '>') {
+          state = ScanState::kOutside;
+        } else if (c == '<') {
+          if (tag_start(i)) state = ScanState::kInName;
+        } else if (c == '"') {
+          state = ScanState::kInQuote;
+        } else if (!name_only) {
+          shift(i);
+        }
+        ++i;
+        break;
+      }
+      case ScanState::kInQuote: {
+        const char c = data[i];
+        if (c == '>') {
+          state = ScanState::kOutside;
+        } else if (c == '<') {
+          if (tag_start(i)) state = ScanState::kInName;
+        } else if (c == '"') {
+          state = ScanState::kInTag;
+        }
+        ++i;
+        break;
+      }
+    }
+  }
+  return copy.Changed();
+}
+
+}  // namespace
+
+std::string ConvertTags(std::string_view page, int target_case, bool name_only) {
+  std::string out;
+  if (!ConvertTagsInto(page, target_case, name_only, out)) return std::string(page);
   return out;
 }
 
@@ -53,7 +132,8 @@ void ConvertTagCase(Tool& tool, JobHost& host, const std::string& path) {
   if (target == kNotLetter) return;
   std::string& text = tool.job.PageBuffer;
   if (!ReadPage(host, path, text)) return;
-  const std::string out = ConvertTags(text, target, tool.prefs.LvElem != 1);
+  std::string out;
+  if (!ConvertTagsInto(text, target, tool.prefs.LvElem != 1, out)) return;
   WritePageIfChanged(host, path, text, out);
 }
 

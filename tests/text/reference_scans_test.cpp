@@ -1,0 +1,215 @@
+// The fast page scans against plain position-by-position versions of the same rules, on many
+// generated pages. The plain versions are kept deliberately simple: one step per character,
+// 1-based positions, no skipping, no searching.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/alt_text.h"
+#include "text/case.h"
+#include "text/new_lines.h"
+#include "text/tag_case.h"
+
+namespace ts2 {
+namespace {
+
+int PlainLetterCase(char c) {
+  if (c >= 'A' && c <= 'Z') return 1;
+  if (c >= 'a' && c <= 'z') return 2;
+  return 0;
+}
+
+char PlainShift(char c, int code, int target, int name_only, int in_tag, int in_quote,
+                int in_name) {
+  if (in_tag != 1 || in_quote != 0 || (in_name != 1 && name_only != 0)) return c;
+  if (code == 1 && target == 2) return static_cast<char>(c + 32);
+  if (code == 2 && target == 1) return static_cast<char>(c - 32);
+  return c;
+}
+
+std::string PlainConvertTags(std::string_view page, int target, bool name_only) {
+  std::string out;
+  if (page.empty()) return out;
+  const int name_only_flag = name_only ? 1 : 0;
+  int in_tag = 0;
+  int in_quote = 0;
+  int in_name = 0;
+  const std::size_t length = page.size();
+  for (std::size_t i = 1; i <= length - 1; ++i) {
+    char c = page[i - 1];
+    const char n = page[i];
+    const int code = PlainLetterCase(c);
+    if (code != 0) {
+      c = PlainShift(c, code, target, name_only_flag, in_tag, in_quote, in_name);
+    } else {
+      const bool tag_start = c == '<' && n != '!';
+      if (c == '>') {
+        in_tag = 0;
+        in_quote = 0;
+        in_name = 0;
+      } else {
+        if (tag_start) in_tag = 1;
+        if (tag_start) in_quote = 0;
+        if (tag_start) {
+          in_name = 1;
+        } else if (in_name == 1 && c == '/') {
+          in_name = 1;
+        } else {
+          in_name = 0;
+        }
+      }
+      if (c == '"') in_quote = 1 - in_quote;
+    }
+    out += c;
+  }
+  out += page[length - 1];
+  return out;
+}
+
+int PlainBreakKind(std::string_view text, std::size_t position) {
+  const char c = text[position - 1];
+  const bool has_next = position < text.size();
+  const char n = has_next ? text[position] : 'x';
+  if (c == '\r') return has_next && n == '\n' ? 2 : 0;
+  if (c == '\n') return has_next && n == '\r' ? 3 : 1;
+  return -1;
+}
+
+std::string PlainConvertBreaks(std::string_view page, int format) {
+  if (format < 0 || format > 3) return std::string(page);
+  const char* const sequences[] = {"\r", "\n", "\r\n", "\n\r"};
+  std::string out;
+  const std::size_t length = page.size();
+  for (std::size_t i = 1; i <= length; ++i) {
+    const int kind = PlainBreakKind(page, i);
+    if (kind == -1) {
+      out += page[i - 1];
+    } else {
+      out += sequences[format];
+      if (kind >= 2) ++i;
+    }
+  }
+  return out;
+}
+
+// The main loop of the ALT job, over the tag routines that it is built from.
+std::string PlainInsertAltText(std::string_view page, std::string_view alt, bool enclose) {
+  auto is = [&](std::size_t position, char lower) {
+    return position <= page.size() &&
+           (page[position - 1] == lower || page[position - 1] == lower - 32);
+  };
+  std::string out;
+  std::size_t p = 1;
+  while (p <= page.size()) {
+    const char c = page[p - 1];
+    out += c;
+    ++p;
+    if (c == '<' && is(p, 'i') && is(p + 1, 'm') && is(p + 2, 'g')) {
+      const std::string_view tag = TagBody(page, static_cast<std::int64_t>(p));
+      p += tag.size();
+      out += AddAltText(tag, alt, enclose);
+    }
+  }
+  return out;
+}
+
+std::string PlainConvertCase(std::string_view text, int mode) {
+  std::string out;
+  for (char c : text) out += PlainShift(c, PlainLetterCase(c), mode, 0, 1, 0, 1);
+  return out;
+}
+
+// The pieces that the scans react to, with plain text among them.
+const std::vector<std::string> kPieces = {
+    "<", ">", "\"", "/", "!", "<!", "<!--", "-->", "!--", "<b>", "</B>", "<a href=\"x\">",
+    "<IMG", "<img src=\"a\\b.gif\"", "<Img ", "alt=", "ALT=", "src=", "<A NAME=", "\r", "\n",
+    "\r\n", "\n\r", "\r\r", "\n\n", "a", "Z", "q", "Mn", "x", "1", " ", "=", "'", "&amp;",
+    "META", "\xE9", std::string(1, '\0'), "<!-- Index -->", "text ", "<br/>", "<h1"};
+
+std::string RandomPage(std::mt19937& random, std::size_t max_pieces) {
+  std::uniform_int_distribution<std::size_t> count(0, max_pieces);
+  std::uniform_int_distribution<std::size_t> pick(0, kPieces.size() - 1);
+  std::string page;
+  for (std::size_t n = count(random); n > 0; --n) page += kPieces[pick(random)];
+  return page;
+}
+
+// Short pages reach every corner of the flags; a few long ones cross long stretches.
+std::vector<std::string> GeneratedPages() {
+  std::mt19937 random(20240611);
+  std::vector<std::string> pages = {"", "<", "<a", "a<", "<!", "\r", "\n", "\r\n", "\n\r"};
+  for (int k = 0; k < 20000; ++k) pages.push_back(RandomPage(random, 24));
+  for (int k = 0; k < 20; ++k) pages.push_back(RandomPage(random, 20000));
+  return pages;
+}
+
+const std::vector<std::string>& Pages() {
+  static const std::vector<std::string> pages = GeneratedPages();
+  return pages;
+}
+
+std::string Shown(std::string_view page) {
+  std::string out;
+  for (char c : page) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\0') {
+      out += "\\0";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+TEST(ReferenceScans, ConvertTagsMatchesTheCharacterByCharacterScan) {
+  for (int target : {0, 1, 2, 7}) {
+    for (bool name_only : {false, true}) {
+      for (const std::string& page : Pages()) {
+        ASSERT_EQ(ConvertTags(page, target, name_only), PlainConvertTags(page, target, name_only))
+            << "target " << target << ", name_only " << name_only << ", page " << Shown(page);
+      }
+    }
+  }
+}
+
+TEST(ReferenceScans, ConvertBreaksMatchesTheCharacterByCharacterScan) {
+  for (int format = -1; format <= 4; ++format) {
+    for (const std::string& page : Pages()) {
+      ASSERT_EQ(ConvertBreaks(page, format), PlainConvertBreaks(page, format))
+          << "format " << format << ", page " << Shown(page);
+    }
+  }
+}
+
+TEST(ReferenceScans, InsertAltTextMatchesTheCharacterByCharacterScan) {
+  for (std::string_view alt : {"Image", "<Leaf>"}) {
+    for (bool enclose : {false, true}) {
+      for (const std::string& page : Pages()) {
+        ASSERT_EQ(InsertAltText(page, alt, enclose), PlainInsertAltText(page, alt, enclose))
+            << "alt " << alt << ", enclose " << enclose << ", page " << Shown(page);
+      }
+    }
+  }
+}
+
+TEST(ReferenceScans, ConvertCaseMatchesTheLetterByLetterShift) {
+  std::string every_byte;
+  for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
+  for (int mode : {0, 1, 2, 3}) {
+    ASSERT_EQ(ConvertCase(every_byte, mode), PlainConvertCase(every_byte, mode)) << mode;
+    for (const std::string& page : Pages()) {
+      ASSERT_EQ(ConvertCase(page, mode), PlainConvertCase(page, mode))
+          << "mode " << mode << ", page " << Shown(page);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ts2
