@@ -1,5 +1,7 @@
 #include "walk/walker.h"
 
+#include <new>
+
 #include "platform/file_system.h"
 #include "walk/caption.h"
 
@@ -41,7 +43,15 @@ void DoOperation(Tool& tool, JobHost& host, const std::string& path, int code) {
     return;
   }
   if (tool.job.Operations == nullptr) return;
-  if (PerFileRoutine routine = tool.job.Operations->Find(code)) routine(tool, host, path);
+  PerFileRoutine routine = tool.job.Operations->Find(code);
+  if (routine == nullptr) return;
+  // A file too large for the memory left is named and passed over; the walk goes on, and the
+  // page is written only once its whole new text exists.
+  try {
+    routine(tool, host, path);
+  } catch (const std::bad_alloc&) {
+    host.ReportProblem(path, "not enough memory for this file; it is left as it was");
+  }
 }
 
 void CountFile(Tool& tool, JobHost& host) {
