@@ -250,6 +250,12 @@ std::string ReadWholeFile(const std::string& path, std::string& out) {
     return {};
   }
   auto expected = static_cast<std::size_t>(st.st_size);
+  // The buffer is reused from page to page: grown in place it would double, and a page would
+  // then take twice its size. It is made exactly as large as this page needs instead.
+  if (out.capacity() < expected + 1) {
+    std::string().swap(out);
+    out.reserve(expected + 1);
+  }
   // One byte more than the size, so that a file growing under us is noticed, not cut.
   out.resize(expected + 1);
   std::size_t got = 0;

@@ -608,23 +608,29 @@ JournalWriter::~JournalWriter() {
   if (!finished_) Finish();
 }
 
-std::string JournalWriter::Append(char type, const std::string& payload) {
+std::string JournalWriter::Append(char type, std::string_view payload, std::string_view body) {
   if (fd_ < 0) return "the journal is not open";
+  const auto length = static_cast<std::int64_t>(payload.size() + body.size());
   std::string frame(1, type);
-  PutNumber(frame, static_cast<std::int64_t>(payload.size()));
+  PutNumber(frame, length);
+  // Hashed and written in its two parts: the body may be a page of any size, never copied.
+  ContentHasher hasher;
+  hasher.Add(payload);
+  hasher.Add(body);
   std::string sum;
-  PutNumber(sum, static_cast<std::int64_t>(ContentHash(payload)));
+  PutNumber(sum, static_cast<std::int64_t>(hasher.Value()));
   std::string error = WriteAllAt(fd_, frame, size_);
   if (error.empty()) error = WriteAllAt(fd_, payload, size_ + 9);
   if (error.empty()) {
-    error = WriteAllAt(fd_, sum, size_ + 9 + static_cast<std::int64_t>(payload.size()));
+    error = WriteAllAt(fd_, body, size_ + 9 + static_cast<std::int64_t>(payload.size()));
   }
+  if (error.empty()) error = WriteAllAt(fd_, sum, size_ + 9 + length);
   if (!error.empty()) {
     // A cut record would hide every record behind it from a reader.
     (void)ftruncate(fd_, size_);
     return "cannot write the journal: " + error;
   }
-  size_ += 9 + static_cast<std::int64_t>(payload.size()) + 8;
+  size_ += 9 + length + 8;
   ++records_;
   return {};
 }
@@ -657,11 +663,14 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   } else if (std::string error = ReadWholeFile(path, original); !error.empty()) {
     return "cannot read before writing: " + error;
   }
-  std::string content;
-  content.reserve(head.size() + tail.size());
-  content.append(head);
-  content.append(tail);
-  if (content == original) return {};
+  const std::size_t new_size = head.size() + tail.size();
+  if (new_size == original.size() && original.compare(0, head.size(), head) == 0 &&
+      original.compare(head.size(), tail.size(), tail) == 0) {
+    return {};
+  }
+  ContentHasher new_hash;
+  new_hash.Add(head);
+  new_hash.Add(tail);
 
   timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -675,12 +684,35 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   std::int64_t old_nsec = queued != pending_.end() ? queued->second.mtime_nsec : st.st_mtim.tv_nsec;
   PutNumber(payload, old_sec);
   PutNumber(payload, old_nsec);
-  PutNumber(payload, static_cast<std::int64_t>(content.size()));
-  PutNumber(payload, static_cast<std::int64_t>(ContentHash(content)));
+  PutNumber(payload, static_cast<std::int64_t>(new_size));
+  PutNumber(payload, static_cast<std::int64_t>(new_hash.Value()));
   std::int64_t original_offset = size_ + 9 + static_cast<std::int64_t>(payload.size());
-  payload.append(original);
-  if (std::string error = Append('P', payload); !error.empty()) return error + "; not rewritten";
+  if (std::string error = Append('P', payload, original); !error.empty()) {
+    return error + "; not rewritten";
+  }
 
+  // A page whose new text fills a batch by itself is written at once, from the caller's text:
+  // queueing it would hold one more copy of a page of any size in memory.
+  if (queued == pending_.end() && !several_links &&
+      static_cast<std::int64_t>(new_size) >= kBatchBytes) {
+    PendingPage page;
+    page.path = path;
+    page.disk_original_offset = original_offset;
+    page.disk_original_length = static_cast<std::int64_t>(original.size());
+    page.disk_mode = st.st_mode;
+    page.mtime_sec = now.tv_sec;
+    page.mtime_nsec = now.tv_nsec;
+    original = std::string();
+    Flush();
+    if (std::string error = Sync(); !error.empty()) return error + "; not rewritten";
+    WritePending(page, head, tail);
+    return {};
+  }
+
+  std::string content;
+  content.reserve(new_size);
+  content.append(head);
+  content.append(tail);
   PendingPage& page = pending_[key];
   if (queued == pending_.end()) {
     page.path = path;
@@ -704,7 +736,7 @@ void JournalWriter::Flush() {
   std::string error = Sync();
   for (auto& [key, page] : pending_) {
     if (error.empty()) {
-      WritePending(page);
+      WritePending(page, page.content, {});
     } else {
       problems_.push_back({page.path, error + "; not rewritten"});
     }
@@ -713,11 +745,18 @@ void JournalWriter::Flush() {
   pending_bytes_ = 0;
 }
 
-void JournalWriter::WritePending(PendingPage& page) {
+void JournalWriter::WritePending(const PendingPage& page, std::string_view head,
+                                 std::string_view tail) {
   timespec times[2] = {{0, UTIME_NOW},
                        {static_cast<time_t>(page.mtime_sec), static_cast<long>(page.mtime_nsec)}};
   if (page.through_temporary) {
-    std::string error = ReplaceByRename(page.path, page.content);
+    std::string joined;
+    std::string_view whole = head;
+    if (!tail.empty()) {
+      joined.append(head).append(tail);
+      whole = joined;
+    }
+    std::string error = ReplaceByRename(page.path, whole);
     if (error.empty() && utimensat(AT_FDCWD, page.path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
       error = "cannot set the modification time: " + ErrorText(errno);
     }
@@ -729,8 +768,9 @@ void JournalWriter::WritePending(PendingPage& page) {
     problems_.push_back({page.path, "cannot write: " + ErrorText(errno)});
     return;
   }
-  std::string error = WriteAllAt(fd, page.content, 0);
-  if (error.empty() && ftruncate(fd, static_cast<off_t>(page.content.size())) != 0) {
+  std::string error = WriteAllAt(fd, head, 0);
+  if (error.empty()) error = WriteAllAt(fd, tail, static_cast<off_t>(head.size()));
+  if (error.empty() && ftruncate(fd, static_cast<off_t>(head.size() + tail.size())) != 0) {
     error = ErrorText(errno);
   }
   if (error.empty()) {

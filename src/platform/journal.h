@@ -91,9 +91,11 @@ class JournalWriter {
   std::vector<JournalProblem> Finish();
 
  private:
-  std::string Append(char type, const std::string& payload);
+  // Appends one record whose payload is payload followed by body.
+  std::string Append(char type, std::string_view payload, std::string_view body = {});
   std::string Sync();
-  void WritePending(PendingPage& page);
+  // Writes page's new text, head followed by tail, over the page.
+  void WritePending(const PendingPage& page, std::string_view head, std::string_view tail);
 
   std::string site_root_;
   std::string path_;
