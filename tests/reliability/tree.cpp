@@ -45,10 +45,11 @@ void Walk(int dir_fd, const std::string& prefix, Tree& tree) {
       int fd = openat(dirfd(dir), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
       std::string bytes;
       if (fd >= 0) {
-        char buffer[1 << 16];
+        // On the heap: this runs once per level of a tree that may be hundreds deep.
+        std::vector<char> buffer(1 << 16);
         ssize_t n;
-        while ((n = read(fd, buffer, sizeof buffer)) > 0) {
-          bytes.append(buffer, static_cast<std::size_t>(n));
+        while ((n = read(fd, buffer.data(), buffer.size())) > 0) {
+          bytes.append(buffer.data(), static_cast<std::size_t>(n));
         }
         close(fd);
       } else {
@@ -78,7 +79,38 @@ std::string Shown(const std::string& bytes) {
   return shown + " (" + std::to_string(bytes.size()) + " bytes)";
 }
 
+void RemoveBelow(int dir_fd) {
+  DIR* dir = fdopendir(dir_fd);
+  if (dir == nullptr) {
+    close(dir_fd);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+      fchmodat(dirfd(dir), name.c_str(), 0755, 0);
+      int sub = openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+      if (sub >= 0) RemoveBelow(sub);
+      unlinkat(dirfd(dir), name.c_str(), AT_REMOVEDIR);
+    } else {
+      unlinkat(dirfd(dir), name.c_str(), 0);
+    }
+  }
+  closedir(dir);
+}
+
 }  // namespace
+
+void RemoveTree(const std::string& root) {
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd >= 0) RemoveBelow(fd);
+  rmdir(root.c_str());
+}
 
 Tree Snapshot(const std::string& root) {
   Tree tree;

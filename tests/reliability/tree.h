@@ -19,6 +19,9 @@ std::vector<std::string> Temporaries(const std::string& root);
 // Returns a readable list of the differences between two snapshots, empty when equal.
 std::string Differences(const Tree& before, const Tree& after);
 
+// Removes root and everything below it, going by open folders, so that no path grows long.
+void RemoveTree(const std::string& root);
+
 // Writes bytes to path, creating its folders (names may be any bytes but '/' and NUL).
 void PutFile(const std::string& path, const std::string& bytes);
 
