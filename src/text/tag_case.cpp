@@ -14,28 +14,12 @@ namespace {
 // and never inside quotes, so InName implies InTag and excludes InQuote.
 enum class ScanState { kOutside, kInName, kInTag, kInQuote };
 
-// Gives the page's changed letters to out, which becomes a copy of the page at the first one.
-class LazyCopy {
- public:
-  explicit LazyCopy(std::string_view page, std::string& out) : page_(page), out_(out) {}
-  void Set(std::size_t index, char c) {
-    if (data_ == nullptr) {
-      out_.assign(page_);
-      data_ = out_.data();
-    }
-    data_[index] = c;
-  }
-  bool Changed() const { return data_ != nullptr; }
-
- private:
-  std::string_view page_;
-  std::string& out_;
-  char* data_ = nullptr;
-};
-
-// The scan of ConvertTags, with out written only when a letter changes. Outside a tag no
+// The scan of ConvertTags: true, with out the new page, if and only if a letter changes
+// (otherwise out holds nothing of use). Outside a tag no
 // letter changes, and the one flag that can change there, InQuote, is cleared again by the
-// tag start that ends the stretch; so the scan jumps from tag start to tag start.
+// tag start that ends the stretch; so the scan jumps from tag start to tag start. Inside a
+// tag every letter is written to out, changed or not, so that no branch depends on it; out
+// becomes a copy of the page at the first tag start.
 bool ConvertTagsInto(std::string_view page, int target_case, bool name_only, std::string& out) {
   if (page.size() < 2) return false;
   if (target_case != kUpperCase && target_case != kLowerCase) return false;
@@ -45,70 +29,91 @@ bool ConvertTagsInto(std::string_view page, int target_case, bool name_only, std
   const char* const data = page.data();
   // The look-ahead needs a next character, so the last one is never looked at.
   const std::size_t last = page.size() - 1;
-  LazyCopy copy(page, out);
+  char* copy = nullptr;
+  bool changed = false;
   auto shift = [&](std::size_t i) {
     const auto code = static_cast<unsigned char>(data[i]);
-    if (static_cast<unsigned char>(code - first) < 26) {
-      copy.Set(i, static_cast<char>(code + delta));
-    }
+    const bool shifts = static_cast<unsigned char>(code - first) < 26;
+    copy[i] = static_cast<char>(code + (shifts ? delta : 0));
+    changed |= shifts;
   };
   auto is_letter = [](char c) { return LetterCase(c) != kNotLetter; };
   // "<" not followed by "!": "<!" opens a comment or declaration, whose text keeps its case.
   auto tag_start = [&](std::size_t i) { return data[i + 1] != '!'; };
 
+  // Each state runs until the character that leaves it; that character is then looked at
+  // again by the next state only when it ends the tag name.
   ScanState state = ScanState::kOutside;
   std::size_t i = 0;
   while (i < last) {
     switch (state) {
       case ScanState::kOutside: {
         const void* found = std::memchr(data + i, '<', last - i);
-        if (found == nullptr) return copy.Changed();
+        if (found == nullptr) return changed;
         i = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-        if (tag_start(i)) state = ScanState::kInName;
+        if (tag_start(i)) {
+          state = ScanState::kInName;
+          if (copy == nullptr) {
+            out.assign(page);
+            copy = out.data();
+          }
+        }
         ++i;
         break;
       }
       case ScanState::kInName: {
-        const char c = data[i];
-        if (is_letter(c)) {
-          shift(i);
-        } else if (c != '/') {
-          // Any other character ends the name and is then taken as inside the tag.
-          state = ScanState::kInTag;
-          continue;
+        // Any character but a letter or "/" ends the name and is then taken as inside the tag.
+        for (; i < last; ++i) {
+          const char c = data[i];
+          if (is_letter(c)) {
+            shift(i);
+          } else if (c != '/') {
+            state = ScanState::kInTag;
+            break;
+          }
         }
-        ++i;
         break;
       }
       case ScanState::kInTag: {
-        const char c = data[i];
-        if (c == '>') {
-          state = ScanState::kOutside;
-        } else if (c == '<') {
-          if (tag_start(i)) state = ScanState::kInName;
-        } else if (c == '"') {
-          state = ScanState::kInQuote;
-        } else if (!name_only) {
-          shift(i);
+        for (; i < last; ++i) {
+          const char c = data[i];
+          if (c == '>') {
+            state = ScanState::kOutside;
+          } else if (c == '<') {
+            if (!tag_start(i)) continue;
+            state = ScanState::kInName;
+          } else if (c == '"') {
+            state = ScanState::kInQuote;
+          } else {
+            if (!name_only) shift(i);
+            continue;
+          }
+          ++i;
+          break;
         }
-        ++i;
         break;
       }
       case ScanState::kInQuote: {
-        const char c = data[i];
-        if (c == '>') {
-          state = ScanState::kOutside;
-        } else if (c == '<') {
-          if (tag_start(i)) state = ScanState::kInName;
-        } else if (c == '"') {
-          state = ScanState::kInTag;
+        for (; i < last; ++i) {
+          const char c = data[i];
+          if (c == '>') {
+            state = ScanState::kOutside;
+          } else if (c == '<') {
+            if (!tag_start(i)) continue;
+            state = ScanState::kInName;
+          } else if (c == '"') {
+            state = ScanState::kInTag;
+          } else {
+            continue;
+          }
+          ++i;
+          break;
         }
-        ++i;
         break;
       }
     }
   }
-  return copy.Changed();
+  return changed;
 }
 
 }  // namespace
