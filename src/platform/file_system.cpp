@@ -167,6 +167,8 @@ bool IsSymbolicLink(const std::string& path) {
 }
 
 namespace {
+LastRead g_last_read;
+
 const PendingPage* PendingFor(const struct stat& st) {
   JournalWriter* journal = ActiveJournal();
   return journal == nullptr ? nullptr : journal->Pending(st.st_dev, st.st_ino);
@@ -191,6 +193,8 @@ std::optional<LocalDate> ModificationDate(const std::string& path) {
   if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
   return LocalDate{local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
 }
+
+const LastRead& LastWholeRead() { return g_last_read; }
 
 PathInfo InfoOf(const std::string& path) {
   PathInfo info;
@@ -283,6 +287,14 @@ std::string ReadWholeFile(const std::string& path, std::string& out) {
     return error;
   }
   out.resize(expected);
+  LastRead& last = g_last_read;
+  last.id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  last.size = static_cast<std::int64_t>(expected);
+  last.mtime_sec = st.st_mtim.tv_sec;
+  last.mtime_nsec = st.st_mtim.tv_nsec;
+  std::size_t text_end = out.find_last_not_of("\r\n");
+  last.trailing_breaks.assign(out, text_end == std::string::npos ? 0 : text_end + 1);
+  last.buffer = out.data();
   return {};
 }
 
@@ -357,8 +369,11 @@ std::string ReplaceThroughTemporary(const std::string& path, std::string_view he
 
 }  // namespace
 
-std::string ReplacePageFile(const std::string& path, std::string_view head, std::string_view tail) {
-  if (JournalWriter* journal = ActiveJournal()) return journal->ReplacePage(path, head, tail);
+std::string ReplacePageFile(const std::string& path, std::string_view head, std::string_view tail,
+                            std::optional<std::string_view> read_text) {
+  if (JournalWriter* journal = ActiveJournal()) {
+    return journal->ReplacePage(path, head, tail, read_text);
+  }
   return ReplaceThroughTemporary(path, head, tail, true);
 }
 

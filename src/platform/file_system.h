@@ -89,11 +89,27 @@ std::string ErrorText(int err);
 // a file that yields fewer or more bytes than its size is a failure, never a cut text.
 std::string ReadWholeFile(const std::string& path, std::string& out);
 
+// The file that ReadWholeFile read last, as it was then: the journal takes a page's original
+// from the job's own text instead of reading the page a second time.
+struct LastRead {
+  FileId id;
+  std::int64_t size = -1;
+  std::int64_t mtime_sec = 0;
+  std::int64_t mtime_nsec = 0;
+  std::string trailing_breaks;  // the CR and LF characters that end the file
+  const char* buffer = nullptr;  // where the bytes were read to
+};
+
+// Returns the record of the last whole read; its size is -1 when there was none.
+const LastRead& LastWholeRead();
+
 // Replaces the page at path by head followed by tail, crash-safely. While a command's journal
 // is active the page is journaled and then overwritten in place (ActiveJournal); otherwise it
 // is replaced as ReplaceByRename does. Returns an empty text on success, else what failed; the
 // page is then left as it was. A symbolic link and a page without write permission are refused.
-std::string ReplacePageFile(const std::string& path, std::string_view head, std::string_view tail);
+// read_text, when given, is the page's text as the job read it, without its trailing CR and LF.
+std::string ReplacePageFile(const std::string& path, std::string_view head, std::string_view tail,
+                            std::optional<std::string_view> read_text = std::nullopt);
 
 // Replaces the file at path by content through a temporary file beside it that gets the old
 // file's mode, owner and group and is renamed over it. A folder without write bit is refused.

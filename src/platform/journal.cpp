@@ -637,12 +637,19 @@ std::string JournalWriter::Append(char type, std::string_view payload, std::stri
 
 std::string JournalWriter::Sync() {
   if (fd_ < 0) return "the journal is not open";
+  // Only for measuring what durability costs: a crash may then lose pages.
+  static const bool kNoSync = [] {
+    const char* text = std::getenv("TESSARINE2_JOURNAL_NO_SYNC");
+    return text != nullptr && std::string_view(text) == "1";
+  }();
+  if (kNoSync) return {};
   if (fdatasync(fd_) != 0) return "cannot make the journal durable: " + ErrorText(errno);
   return {};
 }
 
 std::string JournalWriter::ReplacePage(const std::string& path, std::string_view head,
-                                       std::string_view tail) {
+                                       std::string_view tail,
+                                       std::optional<std::string_view> read_text) {
   if (!error_.empty()) return "not rewritten: " + error_;
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) {
@@ -658,8 +665,21 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   auto key = std::make_pair(st.st_dev, st.st_ino);
   auto queued = pending_.find(key);
   std::string original;
+  const LastRead& last = LastWholeRead();
   if (queued != pending_.end()) {
     original = queued->second.content;
+  } else if (read_text && last.size >= 0 && read_text->data() == last.buffer &&
+             last.id == FileId{static_cast<std::uint64_t>(st.st_dev),
+                               static_cast<std::uint64_t>(st.st_ino)} &&
+             last.size == st.st_size && last.mtime_sec == st.st_mtim.tv_sec &&
+             last.mtime_nsec == st.st_mtim.tv_nsec &&
+             read_text->size() + last.trailing_breaks.size() ==
+                 static_cast<std::size_t>(st.st_size)) {
+    // The page is as the job read it a moment ago, into the very buffer it hands back: no
+    // second read.
+    original.reserve(static_cast<std::size_t>(st.st_size));
+    original.append(*read_text);
+    original.append(last.trailing_breaks);
   } else if (std::string error = ReadWholeFile(path, original); !error.empty()) {
     return "cannot read before writing: " + error;
   }

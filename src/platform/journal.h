@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,7 +66,10 @@ class JournalWriter {
 
   // Journals the page at path and queues its new text head + tail. Returns an empty text
   // when queued, else what failed; the page is then left as it is.
-  std::string ReplacePage(const std::string& path, std::string_view head, std::string_view tail);
+  // read_text, when given, is the page as the caller read it without its trailing breaks;
+  // while the page is still the one last read whole, the original is rebuilt from it.
+  std::string ReplacePage(const std::string& path, std::string_view head, std::string_view tail,
+                          std::optional<std::string_view> read_text = std::nullopt);
 
   // Before a list page at path is created or emptied: writes what is queued, then records the
   // page's original bytes, or that the run creates it. Returns an empty text on success.
