@@ -20,18 +20,9 @@ int BreakAt(std::string_view text, std::size_t index) {
   return kNoBreak;
 }
 
-}  // namespace
-
-int BreakKind(std::string_view text, std::int64_t position) {
-  if (position < 1 || static_cast<std::uint64_t>(position) > text.size()) return kNoBreak;
-  return BreakAt(text, static_cast<std::size_t>(position - 1));
-}
-
-namespace {
-
 // Finds the next CR or LF from a position on. It keeps the next CR and the next LF apart, each
-// found with memchr and searched again only once the scan has passed it, so every byte is
-// looked at once per character.
+// found with memchr and searched again only once the scan has passed it, so the page is read
+// at most once for each of the two.
 class BreakFinder {
  public:
   explicit BreakFinder(std::string_view text)
@@ -80,6 +71,11 @@ bool ConvertBreaksInto(std::string_view page, int format, std::string& out) {
 }
 
 }  // namespace
+
+int BreakKind(std::string_view text, std::int64_t position) {
+  if (position < 1 || static_cast<std::uint64_t>(position) > text.size()) return kNoBreak;
+  return BreakAt(text, static_cast<std::size_t>(position - 1));
+}
 
 std::string ConvertBreaks(std::string_view page, int format) {
   std::string out;

@@ -7,7 +7,6 @@
 #include "walk/page_io.h"
 
 namespace ts2 {
-
 namespace {
 
 // The four combinations of the flags that the scan can reach. A tag name lies inside a tag
@@ -15,11 +14,11 @@ namespace {
 enum class ScanState { kOutside, kInName, kInTag, kInQuote };
 
 // The scan of ConvertTags: true, with out the new page, if and only if a letter changes
-// (otherwise out holds nothing of use). Outside a tag no
-// letter changes, and the one flag that can change there, InQuote, is cleared again by the
-// tag start that ends the stretch; so the scan jumps from tag start to tag start. Inside a
-// tag every letter is written to out, changed or not, so that no branch depends on it; out
-// becomes a copy of the page at the first tag start.
+// (otherwise out holds nothing of use). Outside a tag no letter changes, and the one flag
+// that can change there, InQuote, is cleared again by the tag start that ends the stretch;
+// so the scan jumps from tag start to tag start. Inside a tag every letter is written to
+// out, changed or not, so that no branch depends on it; out becomes a copy of the page at
+// the first tag start.
 bool ConvertTagsInto(std::string_view page, int target_case, bool name_only, std::string& out) {
   if (page.size() < 2) return false;
   if (target_case != kUpperCase && target_case != kLowerCase) return false;
