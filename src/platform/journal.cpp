@@ -528,28 +528,45 @@ std::uint64_t ContentHash(std::string_view bytes) {
   return hasher.Value();
 }
 
+void ContentHasher::AddBlocks(const char* at, std::size_t blocks) {
+  std::uint64_t a = lanes_[0];
+  std::uint64_t b = lanes_[1];
+  std::uint64_t c = lanes_[2];
+  std::uint64_t d = lanes_[3];
+  for (std::size_t i = 0; i < blocks; ++i, at += 32) {
+    a = MixWord(a, LoadWord(at));
+    b = MixWord(b, LoadWord(at + 8));
+    c = MixWord(c, LoadWord(at + 16));
+    d = MixWord(d, LoadWord(at + 24));
+  }
+  lanes_[0] = a;
+  lanes_[1] = b;
+  lanes_[2] = c;
+  lanes_[3] = d;
+}
+
 void ContentHasher::Add(std::string_view bytes) {
   length_ += static_cast<std::int64_t>(bytes.size());
   if (!pending_.empty()) {
-    std::size_t take = std::min(bytes.size(), 8 - pending_.size());
+    std::size_t take = std::min(bytes.size(), 32 - pending_.size());
     pending_.append(bytes.substr(0, take));
     bytes.remove_prefix(take);
-    if (pending_.size() < 8) return;
-    state_ = MixWord(state_, LoadWord(pending_.data()));
+    if (pending_.size() < 32) return;
+    AddBlocks(pending_.data(), 1);
     pending_.clear();
   }
-  const char* at = bytes.data();
-  std::size_t words = bytes.size() / 8;
-  std::uint64_t state = state_;
-  for (std::size_t i = 0; i < words; ++i) state = MixWord(state, LoadWord(at + 8 * i));
-  state_ = state;
-  pending_.assign(bytes.substr(words * 8));
+  std::size_t blocks = bytes.size() / 32;
+  AddBlocks(bytes.data(), blocks);
+  pending_.assign(bytes.substr(blocks * 32));
 }
 
 std::uint64_t ContentHasher::Value() const {
-  char last[8] = {};
+  char last[32] = {};
   std::memcpy(last, pending_.data(), pending_.size());
-  std::uint64_t state = MixWord(state_, LoadWord(last));
+  std::uint64_t state = static_cast<std::uint64_t>(length_);
+  for (int lane = 0; lane < 4; ++lane) {
+    state = MixWord(state, MixWord(lanes_[lane], LoadWord(last + 8 * lane)));
+  }
   return MixWord(state, static_cast<std::uint64_t>(length_));
 }
 

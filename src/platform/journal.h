@@ -26,8 +26,12 @@ class ContentHasher {
   std::int64_t Length() const { return length_; }
 
  private:
-  std::string pending_;
-  std::uint64_t state_ = 0;
+  // Four lanes over 32-byte blocks, each word of a block to its own lane: the lanes do not
+  // wait for each other, so the hash runs at several bytes a cycle.
+  void AddBlocks(const char* at, std::size_t blocks);
+
+  std::string pending_;  // the start of a block not yet complete
+  std::uint64_t lanes_[4] = {0, 1, 2, 3};
   std::int64_t length_ = 0;
 };
 
