@@ -1,6 +1,7 @@
 #include "settings/prefs.h"
 
 #include <charconv>
+#include <initializer_list>
 
 #include "platform/file_system.h"
 
@@ -167,33 +168,48 @@ bool ParseChoices(std::string_view text, Prefs& p) {
 }
 
 std::string FormatChoices(const Prefs& p) {
-  auto n = [](std::int64_t v) { return std::to_string(v); };
+  // Appended piece by piece: GCC 12 at -O3 warns falsely about chains of string temporaries.
   std::string out = "2\r\n";
-  out += n(p.FilExt) + "," + n(p.AltEnc) + ",";
+  auto numbers = [&out](std::initializer_list<std::int64_t> values) {
+    bool first = true;
+    for (std::int64_t v : values) {
+      if (!first) out += ',';
+      first = false;
+      out += std::to_string(v);
+    }
+  };
+  numbers({p.FilExt, p.AltEnc});
+  out += ',';
   AppendText(out, p.DefALT);
-  out += ",";
+  out += ',';
   AppendText(out, p.TagCase);
-  out += "," + n(p.LvElem) + "," + n(p.NuLine) + "," + n(p.AllowWilds) + "\r\n";
+  out += ',';
+  numbers({p.LvElem, p.NuLine, p.AllowWilds});
+  out += "\r\n";
   AppendText(out, p.FilFil);
-  out += ",";
+  out += ',';
   AppendText(out, p.IdxFil);
-  out += ",";
+  out += ',';
   AppendText(out, p.TemFil);
-  out += "," + n(p.IdxAnc) + "," + n(p.IdxMet) + ",";
+  out += ',';
+  numbers({p.IdxAnc, p.IdxMet});
+  out += ',';
   AppendText(out, p.LinPfx);
   out += "\r\n";
   AppendText(out, p.SitUrl);
-  out += ",";
+  out += ',';
   AppendText(out, p.FilNam);
-  out += ",";
+  out += ',';
   AppendText(out, p.LnkPfx);
-  out += ",";
+  out += ',';
   AppendText(out, p.LnkSfx);
   out += "\r\n";
   AppendText(out, p.FldrData);
-  out += "," + n(p.ALTText) + "," + n(p.IdxChk) + "," + n(p.NewLines) + "," + n(p.DSSChk) + "," +
-         n(p.ValChk) + "," + n(p.HTMLTags) + "\r\n";
-  out += n(p.CaseSens) + "\r\n";
+  out += ',';
+  numbers({p.ALTText, p.IdxChk, p.NewLines, p.DSSChk, p.ValChk, p.HTMLTags});
+  out += "\r\n";
+  numbers({p.CaseSens});
+  out += "\r\n";
   return out;
 }
 
