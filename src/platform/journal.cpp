@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <set>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/rename.h"
@@ -92,6 +94,31 @@ std::string WriteAllAt(int fd, std::string_view bytes, off_t offset) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
     offset += n;
+  }
+  return {};
+}
+
+// Writes the parts one after the other from offset, in as few calls as the system allows.
+std::string WritePartsAt(int fd, std::initializer_list<std::string_view> parts, off_t offset) {
+  std::vector<iovec> left;
+  left.reserve(parts.size());
+  for (std::string_view part : parts) {
+    if (!part.empty()) left.push_back({const_cast<char*>(part.data()), part.size()});
+  }
+  std::size_t first = 0;
+  while (first < left.size()) {
+    ssize_t n = pwritev(fd, left.data() + first, static_cast<int>(left.size() - first), offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ErrorText(errno);
+    }
+    offset += n;
+    auto done = static_cast<std::size_t>(n);
+    while (first < left.size() && done >= left[first].iov_len) done -= left[first++].iov_len;
+    if (first < left.size()) {
+      left[first].iov_base = static_cast<char*>(left[first].iov_base) + done;
+      left[first].iov_len -= done;
+    }
   }
   return {};
 }
@@ -636,12 +663,7 @@ std::string JournalWriter::Append(char type, std::string_view payload, std::stri
   hasher.Add(body);
   std::string sum;
   PutNumber(sum, static_cast<std::int64_t>(hasher.Value()));
-  std::string error = WriteAllAt(fd_, frame, size_);
-  if (error.empty()) error = WriteAllAt(fd_, payload, size_ + 9);
-  if (error.empty()) {
-    error = WriteAllAt(fd_, body, size_ + 9 + static_cast<std::int64_t>(payload.size()));
-  }
-  if (error.empty()) error = WriteAllAt(fd_, sum, size_ + 9 + length);
+  std::string error = WritePartsAt(fd_, {frame, payload, body, sum}, size_);
   if (!error.empty()) {
     // A cut record would hide every record behind it from a reader.
     (void)ftruncate(fd_, size_);
@@ -805,9 +827,12 @@ void JournalWriter::WritePending(const PendingPage& page, std::string_view head,
     problems_.push_back({page.path, "cannot write: " + ErrorText(errno)});
     return;
   }
-  std::string error = WriteAllAt(fd, head, 0);
-  if (error.empty()) error = WriteAllAt(fd, tail, static_cast<off_t>(head.size()));
-  if (error.empty() && ftruncate(fd, static_cast<off_t>(head.size() + tail.size())) != 0) {
+  std::string error = WritePartsAt(fd, {head, tail}, 0);
+  // Cutting a page to the length it already has still costs the file system a truncation.
+  const auto new_size = static_cast<off_t>(head.size() + tail.size());
+  struct stat st {};
+  if (error.empty() && (fstat(fd, &st) != 0 || st.st_size != new_size) &&
+      ftruncate(fd, new_size) != 0) {
     error = ErrorText(errno);
   }
   if (error.empty()) {

@@ -7,7 +7,8 @@
 //   TS2_FAULT_READ            read() of a file of these paths fails with EIO
 //   TS2_FAULT_WRITE           these folders are on a full disk (with a trailing '/', the whole
 //                             tree below): their files may grow by TS2_FAULT_WRITE_BYTES bytes
-//                             in all (default 16), then a write or pwrite stores what fits and
+//                             in all (default 16), then a write, pwrite or pwritev stores what
+//                             fits and
 //                             the next fails with ENOSPC
 //   TS2_FAULT_RENAME          rename()/renameat()/renameat2() onto these paths fails with EIO
 //   TS2_FAULT_LIST            opendir() of these folders fails with EACCES
@@ -23,6 +24,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -290,6 +292,40 @@ ssize_t pwrite64(int fd, const void* buffer, std::size_t count, off_t offset) {
     return -1;
   }
   return real(fd, buffer, static_cast<std::size_t>(allowed), offset);
+}
+
+// The vector writes store what fits of their parts, in order, as a short write does.
+static ssize_t VectorWrite(ssize_t (*real)(int, const iovec*, int, off_t), int fd,
+                           const iovec* parts, int count, off_t offset) {
+  std::size_t total = 0;
+  for (int i = 0; i < count; ++i) total += parts[i].iov_len;
+  long long allowed = WriteAllowance(fd, total, static_cast<long long>(offset));
+  if (allowed < 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  if (static_cast<std::size_t>(allowed) == total) return real(fd, parts, count, offset);
+  iovec cut[64];
+  int used = 0;
+  for (int i = 0; i < count && i < 64 && allowed > 0; ++i) {
+    cut[used] = parts[i];
+    if (static_cast<long long>(cut[used].iov_len) > allowed) {
+      cut[used].iov_len = static_cast<std::size_t>(allowed);
+    }
+    allowed -= static_cast<long long>(cut[used].iov_len);
+    ++used;
+  }
+  return real(fd, cut, used, offset);
+}
+
+ssize_t pwritev(int fd, const iovec* parts, int count, off_t offset) {
+  static auto real = Next<ssize_t (*)(int, const iovec*, int, off_t)>("pwritev");
+  return VectorWrite(real, fd, parts, count, offset);
+}
+
+ssize_t pwritev64(int fd, const iovec* parts, int count, off_t offset) {
+  static auto real = Next<ssize_t (*)(int, const iovec*, int, off_t)>("pwritev64");
+  return VectorWrite(real, fd, parts, count, offset);
 }
 
 int rename(const char* from, const char* to) {
