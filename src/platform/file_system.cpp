@@ -69,19 +69,6 @@ void SortListing(std::vector<std::string>& names) {
             [](const std::string& a, const std::string& b) { return ListingBefore(a, b); });
 }
 
-template <typename Visit>
-std::string ReadFolder(const std::string& folder, Visit visit) {
-  DirHandle dir(opendir(folder.empty() ? "/" : folder.c_str()));
-  if (!dir) return ErrorText(errno);
-  int dir_fd = dirfd(dir.get());
-  errno = 0;
-  while (const dirent* entry = readdir(dir.get())) {
-    if (entry->d_name[0] != '.') visit(dir_fd, *entry);
-    errno = 0;
-  }
-  return errno != 0 ? ErrorText(errno) : std::string();
-}
-
 }  // namespace
 
 bool ListingBefore(std::string_view a, std::string_view b) {
@@ -98,31 +85,51 @@ bool ListingBefore(std::string_view a, std::string_view b) {
 }
 
 Listing ListFiles(const std::string& folder, ListMode mode) {
-  Listing listing;
-  std::vector<std::string> texts;
-  listing.error = ReadFolder(folder, [&](int dir_fd, const dirent& entry) {
-    std::string_view name = entry.d_name;
-    int group = 0;
-    if (mode == ListMode::kPages) {
-      group = PageGroup(name);
-      if (group < 0) return;
-    }
-    if (KindOfEntry(dir_fd, entry) != EntryKind::kFile) return;
-    (group == 0 ? listing.names : texts).emplace_back(name);
-  });
-  SortListing(listing.names);
-  SortListing(texts);
-  listing.names.insert(listing.names.end(), std::make_move_iterator(texts.begin()),
-                       std::make_move_iterator(texts.end()));
-  return listing;
+  FolderListing whole = ListFolder(folder, mode, false);
+  return {std::move(whole.files), std::move(whole.error)};
 }
 
 Listing ListSubfolders(const std::string& folder) {
-  Listing listing;
-  listing.error = ReadFolder(folder, [&](int dir_fd, const dirent& entry) {
-    if (KindOfEntry(dir_fd, entry) == EntryKind::kFolder) listing.names.emplace_back(entry.d_name);
-  });
-  SortListing(listing.names);
+  FolderListing whole = ListFolder(folder, ListMode::kAllFiles, false);
+  return {std::move(whole.subfolders), std::move(whole.error)};
+}
+
+FolderListing ListFolder(const std::string& folder, ListMode mode, bool remove_temporaries) {
+  FolderListing listing;
+  std::vector<std::string> texts;
+  DirHandle dir(opendir(folder.empty() ? "/" : folder.c_str()));
+  if (!dir) {
+    listing.error = ErrorText(errno);
+    return listing;
+  }
+  int dir_fd = dirfd(dir.get());
+  errno = 0;
+  while (const dirent* entry = readdir(dir.get())) {
+    std::string_view name = entry->d_name;
+    if (name.front() == '.') {
+      struct stat st {};
+      if (remove_temporaries && IsTemporaryName(name) &&
+          fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+          unlinkat(dir_fd, entry->d_name, 0) == 0) {
+        listing.removed.push_back(JoinPath(folder, name));
+      }
+    } else {
+      EntryKind kind = KindOfEntry(dir_fd, *entry);
+      if (kind == EntryKind::kFolder) {
+        listing.subfolders.emplace_back(name);
+      } else if (kind == EntryKind::kFile) {
+        int group = mode == ListMode::kPages ? PageGroup(name) : 0;
+        if (group >= 0) (group == 0 ? listing.files : texts).emplace_back(name);
+      }
+    }
+    errno = 0;
+  }
+  if (errno != 0) listing.error = ErrorText(errno);
+  SortListing(listing.files);
+  SortListing(texts);
+  listing.files.insert(listing.files.end(), std::make_move_iterator(texts.begin()),
+                       std::make_move_iterator(texts.end()));
+  SortListing(listing.subfolders);
   return listing;
 }
 
@@ -132,19 +139,7 @@ bool IsTemporaryName(std::string_view name) {
 }
 
 std::vector<std::string> RemoveLeftoverTemporaries(const std::string& folder) {
-  std::vector<std::string> removed;
-  DirHandle dir(opendir(folder.empty() ? "/" : folder.c_str()));
-  if (!dir) return removed;
-  int dir_fd = dirfd(dir.get());
-  while (const dirent* entry = readdir(dir.get())) {
-    if (!IsTemporaryName(entry->d_name)) continue;
-    struct stat st {};
-    if (fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
-      continue;
-    }
-    if (unlinkat(dir_fd, entry->d_name, 0) == 0) removed.push_back(JoinPath(folder, entry->d_name));
-  }
-  return removed;
+  return ListFolder(folder, ListMode::kPages, true).removed;
 }
 
 PathKind KindOf(const std::string& path) {

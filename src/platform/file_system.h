@@ -27,6 +27,16 @@ Listing ListFiles(const std::string& folder, ListMode mode);
 // Returns the subfolders of folder to walk into: real folders only, hidden ones left out, sorted.
 Listing ListSubfolders(const std::string& folder);
 
+// A folder read once for the walker: its files as ListFiles gives them and its subfolders as
+// ListSubfolders does, and, when asked, the leftover temporary files removed on the way.
+struct FolderListing {
+  std::vector<std::string> files;
+  std::vector<std::string> subfolders;
+  std::vector<std::string> removed;
+  std::string error;
+};
+FolderListing ListFolder(const std::string& folder, ListMode mode, bool remove_temporaries);
+
 // Orders names as every listing does: ASCII letters upper-cased first, then the bytes themselves.
 bool ListingBefore(std::string_view a, std::string_view b);
 

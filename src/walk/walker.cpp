@@ -15,23 +15,18 @@ PerFileRoutine OperationTable::Find(int code) const {
 }
 
 void WalkFolder(Tool& tool, JobHost& host, const std::string& folder, int code, bool all_files) {
-  // The counting pass opens every run: it clears what an interrupted earlier run left.
-  if (code == kCountCode) RemoveLeftoverTemporaries(folder);
-
-  // Listed whole before the first visit: a visitor may rename the file it is given.
-  Listing files = ListFiles(folder, all_files ? ListMode::kAllFiles : ListMode::kPages);
-  if (!files.error.empty()) {
-    host.ReportProblem(folder, "cannot list the folder: " + files.error);
+  // Listed whole before the first visit: a visitor may rename the file it is given. The
+  // counting pass opens every run, so it also clears what an interrupted earlier run left.
+  FolderListing listing = ListFolder(folder, all_files ? ListMode::kAllFiles : ListMode::kPages,
+                                     code == kCountCode);
+  if (!listing.error.empty()) {
+    host.ReportProblem(folder, "cannot list the folder: " + listing.error);
     return;
   }
-  for (const std::string& name : files.names) DoOperation(tool, host, JoinPath(folder, name), code);
-
-  Listing folders = ListSubfolders(folder);
-  if (!folders.error.empty()) {
-    host.ReportProblem(folder, "cannot list the folder: " + folders.error);
-    return;
+  for (const std::string& name : listing.files) {
+    DoOperation(tool, host, JoinPath(folder, name), code);
   }
-  for (const std::string& name : folders.names) {
+  for (const std::string& name : listing.subfolders) {
     WalkFolder(tool, host, JoinPath(folder, name), code, all_files);
   }
 }
