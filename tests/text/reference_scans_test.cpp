@@ -11,6 +11,7 @@
 
 #include "text/alt_text.h"
 #include "text/case.h"
+#include "text/find_replace.h"
 #include "text/new_lines.h"
 #include "text/tag_case.h"
 
@@ -207,6 +208,48 @@ TEST(ReferenceScans, ConvertCaseMatchesTheLetterByLetterShift) {
     for (const std::string& page : Pages()) {
       ASSERT_EQ(ConvertCase(page, mode), PlainConvertCase(page, mode))
           << "mode " << mode << ", page " << Shown(page);
+    }
+  }
+}
+
+// Every match replaced, left to right, each search going on behind the last replacement.
+std::string PlainReplace(std::string_view page, std::string_view find, std::string_view with) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < page.size()) {
+    if (page[at] == find.front() && page.compare(at, find.size(), find) == 0) {
+      out.append(with);
+      at += find.size();
+    } else {
+      out += page[at++];
+    }
+  }
+  return out;
+}
+
+TEST(ReferenceScans, LiteralReplaceMatchesThePlaceByPlaceSearch) {
+  std::mt19937 random(7);
+  // Pages of few letters hold many near matches, which send the quick search over to the
+  // linear one part of the way through; long runs of one letter do that the most.
+  std::vector<std::string> pages = Pages();
+  for (int i = 0; i < 200; ++i) {
+    std::string page(1 + random() % 300, 'a');
+    for (char& c : page) c = "aab"[random() % 3];
+    pages.push_back(page);
+  }
+  pages.push_back(std::string(20000, 'a') + "b");
+  pages.push_back(std::string(9000, 'a') + "b" + std::string(9000, 'a') + "ab" + std::string(30, 'a'));
+  std::vector<std::string> finds = {"ab", "ba", "aab", "abab", "bb", "ARE", "<IMG"};
+  for (std::size_t n : {1, 2, 4, 8, 15, 16, 30, 300}) {
+    finds.push_back(std::string(n, 'a') + "b");
+    // Its two ends match wherever the page has a run of n letters a: every place is a
+    // candidate there.
+    finds.push_back(std::string(n, 'a') + "b" + std::string(n, 'a'));
+  }
+  for (const std::string& find : finds) {
+    for (const std::string& page : pages) {
+      ASSERT_EQ(FindReplaceText(page, find, "#", 1, 0), PlainReplace(page, find, "#"))
+          << "find " << find.substr(0, 40) << ", page " << Shown(page);
     }
   }
 }
