@@ -156,6 +156,33 @@ std::optional<FileId> IdentityOf(const std::string& path) {
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
+namespace {
+FileSignature SignatureOfStat(const struct stat& st) {
+  return {FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+          static_cast<std::int64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
+          st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+}  // namespace
+
+std::optional<FileSignature> SignatureOf(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return std::nullopt;
+  return SignatureOfStat(st);
+}
+
+bool SignatureSettled(const FileSignature& signature) {
+  timespec now {};
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+  // Times in whole steps of 10 ms or more come from a coarse file system (FAT keeps 2 s);
+  // others move at the kernel's tick, a few milliseconds.
+  const std::int64_t step_ns =
+      signature.ctime_nsec % 10'000'000 == 0 ? 2'000'000'000 : 50'000'000;
+  const std::int64_t age_ns = (static_cast<std::int64_t>(now.tv_sec) - signature.ctime_sec) *
+                                  1'000'000'000 +
+                              (static_cast<std::int64_t>(now.tv_nsec) - signature.ctime_nsec);
+  return age_ns > step_ns;
+}
+
 bool IsSymbolicLink(const std::string& path) {
   struct stat st {};
   return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -287,6 +314,7 @@ std::string ReadWholeFile(const std::string& path, std::string& out) {
   last.size = static_cast<std::int64_t>(expected);
   last.mtime_sec = st.st_mtim.tv_sec;
   last.mtime_nsec = st.st_mtim.tv_nsec;
+  last.signature = SignatureOfStat(st);
   std::size_t text_end = out.find_last_not_of("\r\n");
   last.trailing_breaks.assign(out, text_end == std::string::npos ? 0 : text_end + 1);
   last.buffer = out.data();

@@ -61,6 +61,27 @@ struct FileId {
 // Returns the identity of what path names (links followed), or nothing when it cannot be queried.
 std::optional<FileId> IdentityOf(const std::string& path);
 
+// What shows that a file is still as it was: the same file, length, modification time and
+// change time (a write or a change of mode moves the last one). Taken with links followed.
+struct FileSignature {
+  FileId id;
+  std::int64_t size = -1;
+  std::int64_t mtime_sec = 0;
+  std::int64_t mtime_nsec = 0;
+  std::int64_t ctime_sec = 0;
+  std::int64_t ctime_nsec = 0;
+  bool operator==(const FileSignature&) const = default;
+};
+
+// Returns the signature of what path names as it stands on disk, or nothing when it cannot be
+// queried.
+std::optional<FileSignature> SignatureOf(const std::string& path);
+
+// Returns true when the change time of a signature lies far enough back that any later change
+// of the file must show in it, whatever the file system's clock step: a change made within the
+// same step as the last one could otherwise leave the signature as it was.
+bool SignatureSettled(const FileSignature& signature);
+
 // Returns true if and only if path itself (not its target) is a symbolic link.
 bool IsSymbolicLink(const std::string& path);
 
@@ -106,6 +127,7 @@ struct LastRead {
   std::int64_t size = -1;
   std::int64_t mtime_sec = 0;
   std::int64_t mtime_nsec = 0;
+  FileSignature signature;  // the file's as it was read
   std::string trailing_breaks;  // the CR and LF characters that end the file
   const char* buffer = nullptr;  // where the bytes were read to
 };

@@ -156,6 +156,7 @@ void Process(Tool& tool, JobHost& host, const ProcessRequest& request) {
       }
     }
     if (request.DSSChk) {
+      tool.job.PagesWithoutDateStamps.clear();
       RunWalk(tool, host, "Tessarine 2: File Size Checking", 4, false);
       tool.job.FolderDates.clear();
       RunWalk(tool, host, "Tessarine 2: File Datestamp Checking", 10, false);
@@ -163,6 +164,7 @@ void Process(Tool& tool, JobHost& host, const ProcessRequest& request) {
       tool.job.FolderDates.clear();
       WalkFolder(tool, host, tool.job.SiteRoot, 10, false);
       tool.job.FolderDates.clear();
+      tool.job.PagesWithoutDateStamps.clear();
     }
     if (request.ValChk) {
       tool.job.CaptionPfx = "Tessarine 2: Creating Validation Links";

@@ -76,23 +76,26 @@ std::string FolderDateText(std::int64_t packed) {
 std::int64_t NewestPageDate(Tool& tool, JobHost& host, const std::string& folder) {
   std::optional<FileId> id = IdentityOf(folder);
   if (id) {
-    auto known = tool.job.FolderDates.find(*id);
-    if (known != tool.job.FolderDates.end()) return known->second;
+    auto known = tool.job.FolderDates.dates.find(*id);
+    if (known != tool.job.FolderDates.dates.end()) return known->second;
   }
   tool.job.NewestDate = 0;
   WalkFolder(tool, host, folder, kNewestDateCode, false);
-  if (id) tool.job.FolderDates[*id] = tool.job.NewestDate;
+  if (id) tool.job.FolderDates.dates[*id] = tool.job.NewestDate;
   return tool.job.NewestDate;
 }
 
 void NotePageRewritten(Tool& tool, const std::string& path, std::int64_t old_date) {
-  std::map<FileId, std::int64_t>& dates = tool.job.FolderDates;
+  FolderDateCache& cache = tool.job.FolderDates;
+  std::map<FileId, std::int64_t>& dates = cache.dates;
   if (dates.empty()) return;
   std::optional<LocalDate> date = ModificationDate(path);
   std::int64_t new_date = date ? PackDate(*date) : 0;
   // Every folder above the page holds it in its tree: the walks never enter linked folders.
   for (std::string folder = ParentFolder(path);; folder = ParentFolder(folder)) {
-    std::optional<FileId> id = IdentityOf(folder.empty() ? std::string(1, kSeparator) : folder);
+    auto [place, added] = cache.ids.try_emplace(folder);
+    if (added) place->second = IdentityOf(folder.empty() ? std::string(1, kSeparator) : folder);
+    const std::optional<FileId>& id = place->second;
     if (id) {
       auto known = dates.find(*id);
       if (known != dates.end()) {

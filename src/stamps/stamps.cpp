@@ -1,5 +1,10 @@
 #include "stamps/stamps.h"
 
+#include <map>
+#include <string>
+
+#include "platform/file_system.h"
+
 #include "stamps/stamp_values.h"
 #include "walk/caption.h"
 #include "walk/page_io.h"
@@ -89,12 +94,26 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
   const std::string_view name = StampNameOf(code);
   if (name.empty()) return;
   host.SetTitle(JobCaption(tool.job));
+  std::map<std::string, FileSignature>& undated = tool.job.PagesWithoutDateStamps;
+  if (code == kDateStampCode && !undated.empty()) {
+    // Without a date stamp when the size walk read it, and the same file still: a date walk
+    // would read it only to leave it as it is.
+    auto known = undated.find(path);
+    if (known != undated.end() && SignatureOf(path) == known->second) return;
+  }
   std::string text;
   if (!ReadPage(host, path, text)) return;
   const std::string out = ReplaceStamps(text, name, [&](std::string_view argument) {
     return StampValue(tool, host, path, name, argument);
   });
-  if (out == text) return;
+  if (out == text) {
+    const LastRead& last = LastWholeRead();
+    if (code == kSizeStampCode && last.buffer == text.data() && SignatureSettled(last.signature) &&
+        text.find("<!-- " + std::string(kDateStampName) + ":") == std::string::npos) {
+      undated[path] = last.signature;
+    }
+    return;
+  }
   std::optional<LocalDate> old_date;
   if (!tool.job.FolderDates.empty()) old_date = ModificationDate(path);
   WritePageIfChanged(host, path, text, out);

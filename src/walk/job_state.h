@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,19 @@ struct IndexTable {
 };
 
 // The variables that the jobs of one command share.
+// See JobState.FolderDates.
+struct FolderDateCache {
+  std::map<FileId, std::int64_t> dates;
+  // The identities of the folders above the pages rewritten, each looked up once per date
+  // walk: no job makes, moves or removes a folder.
+  std::map<std::string, std::optional<FileId>> ids;
+  bool empty() const { return dates.empty(); }
+  void clear() {
+    dates.clear();
+    ids.clear();
+  }
+};
+
 struct JobState {
   std::unique_ptr<OutputFile> ListFileNo;  // the list page open for writing, if any
   std::int64_t RootLen = 0;
@@ -52,7 +66,10 @@ struct JobState {
   std::string PageBuffer;                        // reused by page reads
   // The newest page date of each folder tree that a date stamp named in the current date
   // walk, kept exact as the walk rewrites pages, so a folder is walked once per date walk.
-  std::map<FileId, std::int64_t> FolderDates;
+  FolderDateCache FolderDates;
+  // The pages that the size walk read and found without a date stamp, with their signatures
+  // then: a date walk passes over such a page while it is unchanged instead of reading it.
+  std::map<std::string, FileSignature> PagesWithoutDateStamps;
 };
 
 }  // namespace ts2

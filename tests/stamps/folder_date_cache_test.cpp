@@ -5,6 +5,7 @@
 
 #include "process/process.h"
 #include "stamps/stamp_values.h"
+#include "stamps/stamps.h"
 #include "support/test_support.h"
 #include "walk/page_io.h"
 
@@ -91,6 +92,40 @@ TEST(FolderDates, EveryPageStampingTheTopFolderGetsTheRecomputedText) {
   }
   EXPECT_EQ(ReadFile(dir / "site/index.htm"),
             "<!-- FileUpdate:. -->" + want + "<!-- /FileUpdate -->\r\n");
+}
+
+// The date walks pass over a page that the size walk found without a date stamp only while it
+// is the same file still: a page edited between the walks, even to the same length, is read.
+TEST(PagesWithoutDateStamps, AreReadAgainOnceTheyChange) {
+  TempDir dir;
+  const std::string stamped = "<!-- FileUpdate: -->x<!-- /FileUpdate -->";
+  const std::string plain = "<p>" + std::string(stamped.size() - 7, 'n') + "</p>";
+  ASSERT_EQ(plain.size(), stamped.size());
+  for (const char* name : {"same_length.htm", "longer.htm", "kept.htm"}) {
+    WriteFile(dir / name, plain);
+  }
+  // Settled: far enough back for any later change to show in the change time.
+  struct timespec pause = {0, 120'000'000};
+  nanosleep(&pause, nullptr);
+  Tool tool;
+  tool.job.Operations = &Operations();
+  RecordingHost host;
+  for (const char* name : {"same_length.htm", "longer.htm", "kept.htm"}) {
+    UpdatePageStamps(tool, host, dir / name, 4);
+  }
+  ASSERT_EQ(tool.job.PagesWithoutDateStamps.size(), 3u);
+
+  WriteFile(dir / "same_length.htm", stamped);
+  WriteFile(dir / "longer.htm", stamped + "<p>more</p>");
+  for (const char* name : {"same_length.htm", "longer.htm", "kept.htm"}) {
+    UpdatePageStamps(tool, host, dir / name, 10);
+  }
+  EXPECT_TRUE(host.problems.empty());
+  EXPECT_EQ(ReadFile(dir / "kept.htm"), plain);
+  for (const char* name : {"same_length.htm", "longer.htm"}) {
+    const std::string now = ReadFile(dir / name);
+    EXPECT_EQ(now.find(stamped), std::string::npos) << name << " was passed over: " << now;
+  }
 }
 
 }  // namespace
