@@ -1,7 +1,8 @@
 // The crash test: tessarine2-cli runs find and replace over a site of a few thousand pages and
 // is killed with SIGKILL at a random moment; one more command then runs, which clears up what
-// the killed one left (and is itself killed now and then, before a last one runs). After every round each page holds its original bytes or its fully
-// processed bytes, never anything between, and no temporary file is left in the site.
+// the killed one left (and is itself killed now and then, before a last one runs). After every
+// round each page holds its original bytes or its fully processed bytes, never anything
+// between, and no temporary file is left in the site.
 //
 // The rounds alternate between the replacement and its inverse, so that every round finds
 // pages to rewrite. TS2_KILL_ROUNDS sets the number of rounds (the suite runs a few; run
