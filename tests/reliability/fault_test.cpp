@@ -3,6 +3,7 @@
 // the failure is named with its path on stderr, the walk goes on, and the exit status is 1.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ struct FaultCase {
   std::vector<std::string> vanished;   // pages that must stay gone
   const char* fault;          // the fault log's kind that proves the fault was made
 };
+
+// Test lists and failures show a case by its name, not by its bytes.
+void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
 
 std::string Expand(const std::string& text, const std::string& root) {
   std::string out;
