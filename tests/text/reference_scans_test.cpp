@@ -238,7 +238,8 @@ TEST(ReferenceScans, LiteralReplaceMatchesThePlaceByPlaceSearch) {
     pages.push_back(page);
   }
   pages.push_back(std::string(20000, 'a') + "b");
-  pages.push_back(std::string(9000, 'a') + "b" + std::string(9000, 'a') + "ab" + std::string(30, 'a'));
+  pages.push_back(std::string(9000, 'a') + "b" + std::string(9000, 'a') + "ab" +
+                  std::string(30, 'a'));
   std::vector<std::string> finds = {"ab", "ba", "aab", "abab", "bb", "ARE", "<IMG"};
   for (std::size_t n : {1, 2, 4, 8, 15, 16, 30, 300}) {
     finds.push_back(std::string(n, 'a') + "b");
