@@ -256,6 +256,30 @@ std::string ErrorText(int err) {
   return text;
 }
 
+namespace {
+bool g_reads_wait = false;
+int g_slow_reads = 0;  // a few are needed: one may be a page fault or a busy machine
+
+std::int64_t MonotonicNs() {
+  timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+}  // namespace
+
+bool ReadsWaitForTheDisk() { return g_reads_wait; }
+
+void PrefetchFiles(const std::string& folder, const std::vector<std::string>& names,
+                   std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to && i < names.size(); ++i) {
+    int fd = open(JoinPath(folder, names[i]).c_str(),
+                  O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) continue;
+    (void)posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+    close(fd);
+  }
+}
+
 std::string ReadWholeFile(const std::string& path, std::string& out) {
   out.clear();
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -288,6 +312,8 @@ std::string ReadWholeFile(const std::string& path, std::string& out) {
   std::string error;
   // A read that stops short of what was asked has met the end of the file; asking one byte
   // more than the size then shows a growing file without a second read.
+  // A read served from memory takes microseconds; one that waits for the disk, far longer.
+  const std::int64_t started = g_reads_wait ? 0 : MonotonicNs();
   while (got < out.size()) {
     ssize_t n = read(fd, out.data() + got, out.size() - got);
     if (n < 0) {
@@ -300,6 +326,11 @@ std::string ReadWholeFile(const std::string& path, std::string& out) {
     if (got == expected) break;
   }
   close(fd);
+  // From memory a page comes at several bytes a nanosecond; allow one, and 0.2 ms besides.
+  if (!g_reads_wait && expected > 0 &&
+      MonotonicNs() - started > 200'000 + static_cast<std::int64_t>(expected)) {
+    g_reads_wait = ++g_slow_reads >= 4;
+  }
   if (error.empty() && got != expected) {
     error = got < expected ? "short read: the file shrank while it was read"
                            : "the file grew while it was read";

@@ -120,6 +120,15 @@ std::string ErrorText(int err);
 // a file that yields fewer or more bytes than its size is a failure, never a cut text.
 std::string ReadWholeFile(const std::string& path, std::string& out);
 
+// Returns true once a whole read has had to wait for the disk (the pages are not in memory).
+bool ReadsWaitForTheDisk();
+
+// Asks the system to start reading the files of folder named by names[from, to) into memory,
+// so that the disk works on several while the walk handles one. Costs a few calls a file;
+// worth it only when ReadsWaitForTheDisk.
+void PrefetchFiles(const std::string& folder, const std::vector<std::string>& names,
+                   std::size_t from, std::size_t to);
+
 // The file that ReadWholeFile read last, as it was then: the journal takes a page's original
 // from the job's own text instead of reading the page a second time.
 struct LastRead {

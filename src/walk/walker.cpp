@@ -1,5 +1,6 @@
 #include "walk/walker.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/file_system.h"
@@ -23,8 +24,21 @@ void WalkFolder(Tool& tool, JobHost& host, const std::string& folder, int code, 
     host.ReportProblem(folder, "cannot list the folder: " + listing.error);
     return;
   }
-  for (const std::string& name : listing.files) {
-    DoOperation(tool, host, JoinPath(folder, name), code);
+  // Where pages come from the disk, the next few are asked for ahead of the one at hand; only
+  // for the walks whose routines read the pages (the others look at names and lengths).
+  constexpr std::size_t kAhead = 16;
+  const OperationTable* table = tool.job.Operations;
+  const bool reads_pages = table != nullptr && code >= 0 &&
+                           code < static_cast<int>(table->reads_pages.size()) &&
+                           table->reads_pages[static_cast<std::size_t>(code)];
+  std::size_t asked = 0;
+  for (std::size_t i = 0; i < listing.files.size(); ++i) {
+    if (reads_pages && ReadsWaitForTheDisk() && asked < i + kAhead / 2) {
+      asked = std::max(asked, i + 1);
+      PrefetchFiles(folder, listing.files, asked, i + 1 + kAhead);
+      asked = i + 1 + kAhead;
+    }
+    DoOperation(tool, host, JoinPath(folder, listing.files[i]), code);
   }
   for (const std::string& name : listing.subfolders) {
     WalkFolder(tool, host, JoinPath(folder, name), code, all_files);

@@ -18,6 +18,8 @@ inline constexpr int kCountCode = 11;
 struct OperationTable {
   std::array<PerFileRoutine, 14> counted{};  // codes 0 to 13
   PerFileRoutine newest_date = nullptr;      // code 101
+  // The codes whose routines read each page whole: their walks may read ahead from the disk.
+  std::array<bool, 14> reads_pages{};
 
   PerFileRoutine Find(int code) const;
 };
