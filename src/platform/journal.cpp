@@ -15,6 +15,7 @@
 #include <ctime>
 #include <initializer_list>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -96,6 +97,20 @@ std::string WriteAllAt(int fd, std::string_view bytes, off_t offset) {
     offset += n;
   }
   return {};
+}
+
+// Returns true when a1 followed by a2 holds the same bytes as b1 followed by b2; the two wholes
+// have the same length.
+bool SameParts(std::string_view a1, std::string_view a2, std::string_view b1, std::string_view b2) {
+  while (!a1.empty() || !a2.empty()) {
+    if (a1.empty()) std::swap(a1, a2);
+    if (b1.empty()) std::swap(b1, b2);
+    const std::size_t n = std::min(a1.size(), b1.size());
+    if (a1.compare(0, n, b1.substr(0, n)) != 0) return false;
+    a1.remove_prefix(n);
+    b1.remove_prefix(n);
+  }
+  return true;
 }
 
 // Writes the parts one after the other from offset, in as few calls as the system allows.
@@ -652,18 +667,20 @@ JournalWriter::~JournalWriter() {
   if (!finished_) Finish();
 }
 
-std::string JournalWriter::Append(char type, std::string_view payload, std::string_view body) {
+std::string JournalWriter::Append(char type, std::string_view payload, std::string_view body,
+                                  std::string_view body_end) {
   if (fd_ < 0) return "the journal is not open";
-  const auto length = static_cast<std::int64_t>(payload.size() + body.size());
+  const auto length = static_cast<std::int64_t>(payload.size() + body.size() + body_end.size());
   std::string frame(1, type);
   PutNumber(frame, length);
   // Hashed and written in its two parts: the body may be a page of any size, never copied.
   ContentHasher hasher;
   hasher.Add(payload);
   hasher.Add(body);
+  hasher.Add(body_end);
   std::string sum;
   PutNumber(sum, static_cast<std::int64_t>(hasher.Value()));
-  std::string error = WritePartsAt(fd_, {frame, payload, body, sum}, size_);
+  std::string error = WritePartsAt(fd_, {frame, payload, body, body_end, sum}, size_);
   if (!error.empty()) {
     // A cut record would hide every record behind it from a reader.
     (void)ftruncate(fd_, size_);
@@ -703,7 +720,10 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
 
   auto key = std::make_pair(st.st_dev, st.st_ino);
   auto queued = pending_.find(key);
-  std::string original;
+  // The original in one or two parts, seen where it already lies, never copied.
+  std::string read_back;
+  std::string_view original;
+  std::string_view original_end;
   const LastRead& last = LastWholeRead();
   if (queued != pending_.end()) {
     original = queued->second.content;
@@ -716,27 +736,29 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
                  static_cast<std::size_t>(st.st_size)) {
     // The page is as the job read it a moment ago, into the very buffer it hands back: no
     // second read.
-    original.reserve(static_cast<std::size_t>(st.st_size));
-    original.append(*read_text);
-    original.append(last.trailing_breaks);
-  } else if (std::string error = ReadWholeFile(path, original); !error.empty()) {
+    original = *read_text;
+    original_end = last.trailing_breaks;
+  } else if (std::string error = ReadWholeFile(path, read_back); !error.empty()) {
     return "cannot read before writing: " + error;
+  } else {
+    original = read_back;
   }
+  const std::size_t original_size = original.size() + original_end.size();
   const std::size_t new_size = head.size() + tail.size();
-  if (new_size == original.size() && original.compare(0, head.size(), head) == 0 &&
-      original.compare(head.size(), tail.size(), tail) == 0) {
-    return {};
-  }
+  if (new_size == original_size && SameParts(original, original_end, head, tail)) return {};
   ContentHasher new_hash;
   new_hash.Add(head);
   new_hash.Add(tail);
 
   timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t original_hash = ContentHash(original);
+  ContentHasher original_hasher;
+  original_hasher.Add(original);
+  original_hasher.Add(original_end);
+  const std::uint64_t original_hash = original_hasher.Value();
   std::string payload;
   PutText(payload, path);
-  PutNumber(payload, static_cast<std::int64_t>(original.size()));
+  PutNumber(payload, static_cast<std::int64_t>(original_size));
   PutNumber(payload, static_cast<std::int64_t>(original_hash));
   PutNumber(payload, static_cast<std::int64_t>(st.st_mode));
   std::int64_t old_sec = queued != pending_.end() ? queued->second.mtime_sec : st.st_mtim.tv_sec;
@@ -746,7 +768,7 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   PutNumber(payload, static_cast<std::int64_t>(new_size));
   PutNumber(payload, static_cast<std::int64_t>(new_hash.Value()));
   std::int64_t original_offset = size_ + 9 + static_cast<std::int64_t>(payload.size());
-  if (std::string error = Append('P', payload, original); !error.empty()) {
+  if (std::string error = Append('P', payload, original, original_end); !error.empty()) {
     return error + "; not rewritten";
   }
 
@@ -757,11 +779,13 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
     PendingPage page;
     page.path = path;
     page.disk_original_offset = original_offset;
-    page.disk_original_length = static_cast<std::int64_t>(original.size());
+    page.disk_original_length = static_cast<std::int64_t>(original_size);
     page.disk_mode = st.st_mode;
     page.mtime_sec = now.tv_sec;
     page.mtime_nsec = now.tv_nsec;
-    original = std::string();
+    // A page of any size: its copy read back is not held while the page is written.
+    original = original_end = {};
+    read_back = std::string();
     Flush();
     if (std::string error = Sync(); !error.empty()) return error + "; not rewritten";
     WritePending(page, head, tail);
@@ -776,7 +800,7 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   if (queued == pending_.end()) {
     page.path = path;
     page.disk_original_offset = original_offset;
-    page.disk_original_length = static_cast<std::int64_t>(original.size());
+    page.disk_original_length = static_cast<std::int64_t>(original_size);
     page.disk_mode = st.st_mode;
     page.through_temporary = several_links;
   } else {

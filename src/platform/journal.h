@@ -100,7 +100,8 @@ class JournalWriter {
 
  private:
   // Appends one record whose payload is payload followed by body.
-  std::string Append(char type, std::string_view payload, std::string_view body = {});
+  std::string Append(char type, std::string_view payload, std::string_view body = {},
+                     std::string_view body_end = {});
   std::string Sync();
   // Writes page's new text, head followed by tail, over the page.
   void WritePending(const PendingPage& page, std::string_view head, std::string_view tail);
