@@ -17,20 +17,10 @@ namespace ts2 {
 namespace {
 
 using testing::RecordingHost;
+using testing::LocalNoon;
 using testing::SetModificationTime;
 using testing::TempDir;
 using testing::WriteFile;
-
-// Seconds since the epoch of local noon on a day, so that the local date is that day.
-std::int64_t LocalNoon(int year, int month, int day) {
-  std::tm date{};
-  date.tm_year = year - 1900;
-  date.tm_mon = month - 1;
-  date.tm_mday = day;
-  date.tm_hour = 12;
-  date.tm_isdst = -1;
-  return static_cast<std::int64_t>(std::mktime(&date));
-}
 
 struct SuffixCase {
   std::int64_t day;

@@ -16,19 +16,10 @@ using testing::CliRun;
 using testing::ModificationTimeNs;
 using testing::ReadFile;
 using testing::RunCli;
+using testing::LocalNoon;
 using testing::SetModificationTime;
 using testing::TempDir;
 using testing::WriteFile;
-
-std::int64_t LocalNoon(int year, int month, int day) {
-  std::tm date{};
-  date.tm_year = year - 1900;
-  date.tm_mon = month - 1;
-  date.tm_mday = day;
-  date.tm_hour = 12;
-  date.tm_isdst = -1;
-  return static_cast<std::int64_t>(std::mktime(&date));
-}
 
 // text, then filler and CR LF, so that the file has exactly length bytes.
 std::string PageOfLength(std::string_view text, std::size_t length) {

@@ -20,19 +20,10 @@ namespace {
 using testing::ModificationTimeNs;
 using testing::ReadFile;
 using testing::RecordingHost;
+using testing::LocalNoon;
 using testing::SetModificationTime;
 using testing::TempDir;
 using testing::WriteFile;
-
-std::int64_t LocalNoon(int year, int month, int day) {
-  std::tm date{};
-  date.tm_year = year - 1900;
-  date.tm_mon = month - 1;
-  date.tm_mday = day;
-  date.tm_hour = 12;
-  date.tm_isdst = -1;
-  return static_cast<std::int64_t>(std::mktime(&date));
-}
 
 // The date text that a "FileUpdate:ThisFile" stamp of path shows now.
 std::string DateTextOf(const std::string& path) {

@@ -58,6 +58,9 @@ std::string ReadFile(const std::string& path);
 // Sets path's modification time to seconds since the epoch.
 void SetModificationTime(const std::string& path, std::int64_t seconds);
 
+// Seconds since the epoch of local noon on a day, so that the local date is that day.
+std::int64_t LocalNoon(int year, int month, int day);
+
 // Returns path's modification time in nanoseconds since the epoch.
 std::int64_t ModificationTimeNs(const std::string& path);
 
