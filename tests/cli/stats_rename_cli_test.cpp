@@ -15,20 +15,12 @@ namespace ts2 {
 namespace {
 
 using testing::CliRun;
+using testing::NamesIn;
 using testing::ReadFile;
 using testing::RunCli;
 using testing::TempDir;
 using testing::WriteFile;
 using Names = std::vector<std::string>;
-
-Names NamesIn(const std::string& folder) {
-  Names names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // One GIF of 1 byte and one page of 7 bytes: 12.5 % and 87.5 % round to the even neighbours.
 class StatsCli : public ::testing::Test {

@@ -19,6 +19,7 @@ namespace ts2 {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::NamesIn;
 using testing::RecordingHost;
 using testing::TempDir;
 
@@ -68,13 +69,6 @@ void ExpectGolden(const std::string& path, const std::string& golden, std::time_
   testing::WriteFile(kept.string(), got);
   ADD_FAILURE() << path << " differs from tests/expected/lists/" << golden << "; written to "
                 << kept.string();
-}
-
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 bool Reported(const RecordingHost& host, std::string_view path) {

@@ -16,6 +16,7 @@
 namespace ts2 {
 namespace {
 
+using testing::NamesIn;
 using testing::ReadFile;
 using testing::RecordingHost;
 using testing::TempDir;
@@ -56,16 +57,6 @@ TEST(LeafName, IsTheTextAfterTheLastSeparator) {
   EXPECT_EQ(LeafName("/site/a"), "a");
   EXPECT_EQ(LeafName("/top.htm"), "top.htm");
   EXPECT_EQ(LeafName("/site/my.folder/README"), "README");
-}
-
-// Names in folder, sorted by their bytes.
-Names NamesIn(const std::string& folder) {
-  Names names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // A site of pages, pictures and a subfolder whose own name has mixed case.

@@ -58,6 +58,9 @@ std::string ReadFile(const std::string& path);
 // Sets path's modification time to seconds since the epoch.
 void SetModificationTime(const std::string& path, std::int64_t seconds);
 
+// The names in folder, sorted by their bytes.
+std::vector<std::string> NamesIn(const std::string& folder);
+
 // Seconds since the epoch of local noon on a day, so that the local date is that day.
 std::int64_t LocalNoon(int year, int month, int day);
 
