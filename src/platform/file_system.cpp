@@ -341,10 +341,6 @@ std::string ReadWholeFile(const std::string& path, std::string& out) {
   }
   out.resize(expected);
   LastRead& last = g_last_read;
-  last.id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  last.size = static_cast<std::int64_t>(expected);
-  last.mtime_sec = st.st_mtim.tv_sec;
-  last.mtime_nsec = st.st_mtim.tv_nsec;
   last.signature = SignatureOfStat(st);
   std::size_t text_end = out.find_last_not_of("\r\n");
   last.trailing_breaks.assign(out, text_end == std::string::npos ? 0 : text_end + 1);

@@ -132,16 +132,12 @@ void PrefetchFiles(const std::string& folder, const std::vector<std::string>& na
 // The file that ReadWholeFile read last, as it was then: the journal takes a page's original
 // from the job's own text instead of reading the page a second time.
 struct LastRead {
-  FileId id;
-  std::int64_t size = -1;
-  std::int64_t mtime_sec = 0;
-  std::int64_t mtime_nsec = 0;
-  FileSignature signature;  // the file's as it was read
+  FileSignature signature;  // the file's as it was read; its size is -1 before the first read
   std::string trailing_breaks;  // the CR and LF characters that end the file
   const char* buffer = nullptr;  // where the bytes were read to
 };
 
-// Returns the record of the last whole read; its size is -1 when there was none.
+// Returns the record of the last whole read.
 const LastRead& LastWholeRead();
 
 // Replaces the page at path by head followed by tail, crash-safely. While a command's journal

@@ -727,11 +727,12 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   const LastRead& last = LastWholeRead();
   if (queued != pending_.end()) {
     original = queued->second.content;
-  } else if (read_text && last.size >= 0 && read_text->data() == last.buffer &&
-             last.id == FileId{static_cast<std::uint64_t>(st.st_dev),
-                               static_cast<std::uint64_t>(st.st_ino)} &&
-             last.size == st.st_size && last.mtime_sec == st.st_mtim.tv_sec &&
-             last.mtime_nsec == st.st_mtim.tv_nsec &&
+  } else if (read_text && read_text->data() == last.buffer &&
+             last.signature.id == FileId{static_cast<std::uint64_t>(st.st_dev),
+                                         static_cast<std::uint64_t>(st.st_ino)} &&
+             last.signature.size == st.st_size &&
+             last.signature.mtime_sec == st.st_mtim.tv_sec &&
+             last.signature.mtime_nsec == st.st_mtim.tv_nsec &&
              read_text->size() + last.trailing_breaks.size() ==
                  static_cast<std::size_t>(st.st_size)) {
     // The page is as the job read it a moment ago, into the very buffer it hands back: no

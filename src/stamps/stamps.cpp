@@ -90,6 +90,10 @@ std::string ReplaceStamps(std::string_view text, std::string_view name,
   return result;
 }
 
+// How every date stamp begins: a page without it has none for the date walks to change.
+constexpr std::string_view kDateStampOpening = "<!-- FileUpdate:";
+static_assert(kDateStampOpening.substr(5, kDateStampName.size()) == kDateStampName);
+
 void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int code) {
   const std::string_view name = StampNameOf(code);
   if (name.empty()) return;
@@ -109,7 +113,7 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
   if (out == text) {
     const LastRead& last = LastWholeRead();
     if (code == kSizeStampCode && last.buffer == text.data() && SignatureSettled(last.signature) &&
-        text.find("<!-- " + std::string(kDateStampName) + ":") == std::string::npos) {
+        text.find(kDateStampOpening) == std::string::npos) {
       undated[path] = last.signature;
     }
     return;

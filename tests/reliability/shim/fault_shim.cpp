@@ -274,8 +274,9 @@ ssize_t write(int fd, const void* buffer, std::size_t count) {
   return real(fd, buffer, static_cast<std::size_t>(allowed));
 }
 
-ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
-  static auto real = Next<ssize_t (*)(int, const void*, std::size_t, off_t)>("pwrite");
+// A positioned write stores what fits, as on a disk that fills up under it.
+static ssize_t PositionedWrite(ssize_t (*real)(int, const void*, std::size_t, off_t), int fd,
+                               const void* buffer, std::size_t count, off_t offset) {
   long long allowed = WriteAllowance(fd, count, static_cast<long long>(offset));
   if (allowed < 0) {
     errno = ENOSPC;
@@ -284,14 +285,14 @@ ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
   return real(fd, buffer, static_cast<std::size_t>(allowed), offset);
 }
 
+ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
+  static auto real = Next<ssize_t (*)(int, const void*, std::size_t, off_t)>("pwrite");
+  return PositionedWrite(real, fd, buffer, count, offset);
+}
+
 ssize_t pwrite64(int fd, const void* buffer, std::size_t count, off_t offset) {
   static auto real = Next<ssize_t (*)(int, const void*, std::size_t, off_t)>("pwrite64");
-  long long allowed = WriteAllowance(fd, count, static_cast<long long>(offset));
-  if (allowed < 0) {
-    errno = ENOSPC;
-    return -1;
-  }
-  return real(fd, buffer, static_cast<std::size_t>(allowed), offset);
+  return PositionedWrite(real, fd, buffer, count, offset);
 }
 
 // The vector writes store what fits of their parts, in order, as a short write does.
