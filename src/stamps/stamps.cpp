@@ -8,6 +8,7 @@
 #include "stamps/stamp_values.h"
 #include "walk/caption.h"
 #include "walk/page_io.h"
+#include "walk/text_search.h"
 
 namespace ts2 {
 namespace {
@@ -24,7 +25,7 @@ class ForwardFinder {
 
   std::size_t NextFrom(std::size_t from) {
     if (!searched_ || (found_ != kNotFound && found_ < from)) {
-      found_ = text_.find(needle_, from);
+      found_ = FindText(text_, needle_, from);
       searched_ = true;
     }
     return found_;
@@ -67,7 +68,7 @@ std::string ReplaceStamps(std::string_view text, std::string_view name,
   std::string result;
   std::size_t copied = 0;  // the first character not yet in result
   std::size_t search = 0;
-  while ((search = text.find(opening, search)) != kNotFound) {
+  while ((search = FindText(text, opening, search)) != kNotFound) {
     const std::size_t o = search;
     // The next search starts inside this pair, just after its ":", not after its closing marker.
     search = o + opening.size();
@@ -113,7 +114,7 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
   if (out == text) {
     const LastRead& last = LastWholeRead();
     if (code == kSizeStampCode && last.buffer == text.data() && SignatureSettled(last.signature) &&
-        text.find(kDateStampOpening) == std::string::npos) {
+        FindText(text, kDateStampOpening) == kNotFound) {
       undated[path] = last.signature;
     }
     return;

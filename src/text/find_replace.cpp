@@ -1,82 +1,14 @@
 #include "text/find_replace.h"
 
-#include <string.h>
-
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "text/case.h"
 #include "walk/caption.h"
 #include "walk/page_io.h"
+#include "walk/text_search.h"
 
 namespace ts2 {
 namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
-
-#if defined(__SSE2__)
-// Looks for needle (two bytes or more) in text from from on, sixteen places at a time: a place
-// is a candidate when it holds the needle's first byte and the needle's length further on its
-// last, and only candidates are compared whole. Returns kNone, or text.size() + 1 when the
-// candidates cost more comparing than the bytes passed over, where the caller must go on with
-// a search whose time cannot grow with the needle's length; *stopped is where to go on.
-std::size_t FindByEnds(std::string_view text, std::string_view needle, std::size_t from,
-                       std::size_t* stopped) {
-  const std::size_t n = needle.size();
-  const __m128i first = _mm_set1_epi8(needle.front());
-  const __m128i last = _mm_set1_epi8(needle.back());
-  const char* base = text.data();
-  const std::size_t places = text.size() - n + 1;  // positions where a match may start
-  std::size_t compared = 0;
-  std::size_t at = from;
-  for (; at + 16 <= places; at += 16) {
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at));
-    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at + n - 1));
-    auto mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(head, first), _mm_cmpeq_epi8(tail, last))));
-    while (mask != 0) {
-      const auto bit = static_cast<std::size_t>(__builtin_ctz(mask));
-      if (std::memcmp(base + at + bit + 1, needle.data() + 1, n - 2) == 0) return at + bit;
-      compared += n;
-      mask &= mask - 1;
-    }
-    if (compared > 4 * (at - from) + 4096) {
-      *stopped = at;
-      return text.size() + 1;
-    }
-  }
-  for (; at < places; ++at) {
-    if (base[at] == needle.front() && base[at + n - 1] == needle.back() &&
-        std::memcmp(base + at + 1, needle.data() + 1, n - 2) == 0) {
-      return at;
-    }
-  }
-  return kNone;
-}
-#endif
-
-// Returns the first position of needle in text at or after from, or kNone; an empty needle is
-// found at from itself while from is not beyond the end. The time stays linear in the text's
-// length whatever the needle: where the quick search meets too many near matches, memmem,
-// which is linear, takes over.
-std::size_t FindFrom(std::string_view text, std::string_view needle, std::size_t from) {
-  if (from > text.size()) return kNone;
-  if (needle.empty()) return from;
-  if (needle.size() == 1) return text.find(needle.front(), from);
-  if (needle.size() > text.size() - from) return kNone;
-#if defined(__SSE2__)
-  std::size_t stopped = from;
-  const std::size_t quick = FindByEnds(text, needle, from, &stopped);
-  if (quick != text.size() + 1) return quick;
-  from = stopped;
-#endif
-  const void* hit =
-      memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
-  if (hit == nullptr) return kNone;
-  return static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-}
 
 // The pattern split at its first "*"; a later "*" belongs to the after part.
 struct WildPattern {
@@ -99,10 +31,10 @@ struct Match {
 // The after part is sought only from one character behind the before part, so the star
 // covers at least one character; an empty after part takes exactly that character.
 Match FindWild(std::string_view text, const WildPattern& wild, std::size_t start) {
-  const std::size_t begin = FindFrom(text, wild.before, start);
+  const std::size_t begin = FindText(text, wild.before, start);
   if (begin == kNone) return {};
   if (!wild.has_star) return {begin, wild.before.size()};
-  const std::size_t after = FindFrom(text, wild.after, begin + wild.before.size() + 1);
+  const std::size_t after = FindText(text, wild.after, begin + wild.before.size() + 1);
   if (after == kNone) return {};
   return {begin, after - begin + wild.after.size()};
 }
@@ -135,7 +67,7 @@ std::string ReplaceLiteral(std::string_view search_copy, std::string_view page,
   // An empty pattern would be found at the scan position forever.
   if (pattern.empty()) return std::string(page);
   return ReplaceMatches(search_copy, page, replacement, [&](std::size_t start) {
-    return Match{FindFrom(search_copy, pattern, start), pattern.size()};
+    return Match{FindText(search_copy, pattern, start), pattern.size()};
   });
 }
 
@@ -159,7 +91,7 @@ std::int64_t WildMatchLength(std::int64_t match_start, std::string_view text,
   if (!wild.has_star) return static_cast<std::int64_t>(pattern.size());
   if (match_start < 1) return 0;
   const auto begin = static_cast<std::size_t>(match_start - 1);
-  const std::size_t after = FindFrom(text, wild.after, begin + wild.before.size() + 1);
+  const std::size_t after = FindText(text, wild.after, begin + wild.before.size() + 1);
   if (after == kNone) return 0;
   return static_cast<std::int64_t>(after - begin + wild.after.size());
 }
