@@ -206,14 +206,19 @@ std::optional<std::int64_t> FileLength(const std::string& path) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
+std::optional<LocalDate> LocalDateOf(std::int64_t seconds) {
+  std::tm local {};
+  const auto time = static_cast<time_t>(seconds);
+  if (localtime_r(&time, &local) == nullptr) return std::nullopt;
+  return LocalDate{local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
+}
+
 std::optional<LocalDate> ModificationDate(const std::string& path) {
   struct stat st {};
   if (path.empty() || stat(path.c_str(), &st) != 0) return std::nullopt;
-  std::tm local {};
-  time_t seconds = st.st_mtim.tv_sec;
-  if (const PendingPage* page = PendingFor(st)) seconds = static_cast<time_t>(page->mtime_sec);
-  if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
-  return LocalDate{local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
+  std::int64_t seconds = st.st_mtim.tv_sec;
+  if (const PendingPage* page = PendingFor(st)) seconds = page->mtime_sec;
+  return LocalDateOf(seconds);
 }
 
 const LastRead& LastWholeRead() { return g_last_read; }
@@ -226,15 +231,13 @@ PathInfo InfoOf(const std::string& path) {
               : S_ISDIR(st.st_mode) ? PathKind::kFolder
                                     : PathKind::kOther;
   info.length = static_cast<std::int64_t>(st.st_size);
-  time_t seconds = st.st_mtim.tv_sec;
+  info.id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  std::int64_t seconds = st.st_mtim.tv_sec;
   if (const PendingPage* page = PendingFor(st)) {
     info.length = static_cast<std::int64_t>(page->content.size());
-    seconds = static_cast<time_t>(page->mtime_sec);
+    seconds = page->mtime_sec;
   }
-  std::tm local {};
-  if (localtime_r(&seconds, &local) != nullptr) {
-    info.date = LocalDate{local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
-  }
+  info.date = LocalDateOf(seconds);
   return info;
 }
 
@@ -282,6 +285,9 @@ void PrefetchFiles(const std::string& folder, const std::vector<std::string>& na
 
 std::string ReadWholeFile(const std::string& path, std::string& out) {
   out.clear();
+  // Until this read succeeds, no text is the last one read: a buffer at the same place may
+  // hold other bytes.
+  g_last_read.buffer = nullptr;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return ErrorText(errno);
   struct stat st {};
@@ -380,7 +386,8 @@ mode_t NewFileMode() {
 
 // Writes head + tail to a fresh temporary file in path's folder and renames it over path.
 std::string ReplaceThroughTemporary(const std::string& path, std::string_view head,
-                                    std::string_view tail, bool page_must_exist) {
+                                    std::string_view tail, bool page_must_exist,
+                                    PageTimes* times = nullptr) {
   struct stat old {};
   bool exists = lstat(path.c_str(), &old) == 0;
   if (!exists && (errno != ENOENT || page_must_exist)) {
@@ -408,23 +415,27 @@ std::string ReplaceThroughTemporary(const std::string& path, std::string_view he
     if (fchmod(fd, exists ? (old.st_mode & 07777) : NewFileMode()) != 0) error = ErrorText(errno);
   }
   if (error.empty() && fdatasync(fd) != 0) error = ErrorText(errno);
+  struct stat written {};
+  const bool dated = error.empty() && fstat(fd, &written) == 0;
   if (close(fd) != 0 && error.empty()) error = ErrorText(errno);
   if (error.empty() && rename(temp.c_str(), path.c_str()) != 0) error = ErrorText(errno);
   if (!error.empty()) {
     unlink(temp.c_str());
     return "cannot write: " + error;
   }
+  // A rename keeps the file's times: the page is dated as the temporary file was.
+  if (times != nullptr && dated) *times = {true, old.st_mtim.tv_sec, written.st_mtim.tv_sec};
   return {};
 }
 
 }  // namespace
 
 std::string ReplacePageFile(const std::string& path, std::string_view head, std::string_view tail,
-                            std::optional<std::string_view> read_text) {
+                            std::optional<std::string_view> read_text, PageTimes* times) {
   if (JournalWriter* journal = ActiveJournal()) {
-    return journal->ReplacePage(path, head, tail, read_text);
+    return journal->ReplacePage(path, head, tail, read_text, times);
   }
-  return ReplaceThroughTemporary(path, head, tail, true);
+  return ReplaceThroughTemporary(path, head, tail, true, times);
 }
 
 std::string ReplaceByRename(const std::string& path, std::string_view content) {

@@ -100,11 +100,15 @@ struct LocalDate {
 // Returns the local date of path's last modification (links followed), or nothing on failure.
 std::optional<LocalDate> ModificationDate(const std::string& path);
 
+// Returns the local date of a time in seconds since 1970, or nothing when it has none.
+std::optional<LocalDate> LocalDateOf(std::int64_t seconds);
+
 // What one query of a path gives: its kind, and for a file its length and local date.
 struct PathInfo {
   PathKind kind = PathKind::kMissing;
   std::int64_t length = 0;
   std::optional<LocalDate> date;
+  FileId id;  // for kind kMissing, zero
 };
 
 // Returns what path names after following links, in one query; kind kMissing on failure.
@@ -145,8 +149,16 @@ const LastRead& LastWholeRead();
 // is replaced as ReplaceByRename does. Returns an empty text on success, else what failed; the
 // page is then left as it was. A symbolic link and a page without write permission are refused.
 // read_text, when given, is the page's text as the job read it, without its trailing CR and LF.
+// times, when given and the page was replaced, gets the modification times before and after
+// as every later lookup sees them; known stays false where they cannot be told without asking.
+struct PageTimes {
+  bool known = false;
+  std::int64_t before_sec = 0;
+  std::int64_t after_sec = 0;
+};
 std::string ReplacePageFile(const std::string& path, std::string_view head, std::string_view tail,
-                            std::optional<std::string_view> read_text = std::nullopt);
+                            std::optional<std::string_view> read_text = std::nullopt,
+                            PageTimes* times = nullptr);
 
 // Replaces the file at path by content through a temporary file beside it that gets the old
 // file's mode, owner and group and is renamed over it. A folder without write bit is refused.

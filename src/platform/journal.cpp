@@ -705,7 +705,8 @@ std::string JournalWriter::Sync() {
 
 std::string JournalWriter::ReplacePage(const std::string& path, std::string_view head,
                                        std::string_view tail,
-                                       std::optional<std::string_view> read_text) {
+                                       std::optional<std::string_view> read_text,
+                                       PageTimes* times) {
   if (!error_.empty()) return "not rewritten: " + error_;
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) {
@@ -789,7 +790,9 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
     read_back = std::string();
     Flush();
     if (std::string error = Sync(); !error.empty()) return error + "; not rewritten";
+    const std::size_t problems = problems_.size();
     WritePending(page, head, tail);
+    if (times != nullptr && problems_.size() == problems) *times = {true, old_sec, now.tv_sec};
     return {};
   }
 
@@ -811,6 +814,8 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   page.mtime_sec = now.tv_sec;
   page.mtime_nsec = now.tv_nsec;
   pending_bytes_ += static_cast<std::int64_t>(page.content.size());
+  // Lookups see the page dated now from here on, written or still queued.
+  if (times != nullptr) *times = {true, old_sec, now.tv_sec};
   if (pending_.size() >= kBatchPages || pending_bytes_ >= kBatchBytes) Flush();
   return {};
 }

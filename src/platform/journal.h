@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_system.h"
+
 // The journal of a command: every page a command overwrites has its original bytes, mode and
 // time appended here, made durable in batches, before the page is overwritten in place. An
 // interrupted command is rolled back from it at the next start; a finished one can be undone.
@@ -72,8 +74,10 @@ class JournalWriter {
   // when queued, else what failed; the page is then left as it is.
   // read_text, when given, is the page as the caller read it without its trailing breaks;
   // while the page is still the one last read whole, the original is rebuilt from it.
+  // times, when given, gets the page's modification times before and after (PageTimes).
   std::string ReplacePage(const std::string& path, std::string_view head, std::string_view tail,
-                          std::optional<std::string_view> read_text = std::nullopt);
+                          std::optional<std::string_view> read_text = std::nullopt,
+                          PageTimes* times = nullptr);
 
   // Before a list page at path is created or emptied: writes what is queued, then records the
   // page's original bytes, or that the run creates it. Returns an empty text on success.

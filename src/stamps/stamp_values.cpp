@@ -73,8 +73,9 @@ std::string FolderDateText(std::int64_t packed) {
   return text;
 }
 
-std::int64_t NewestPageDate(Tool& tool, JobHost& host, const std::string& folder) {
-  std::optional<FileId> id = IdentityOf(folder);
+std::int64_t NewestPageDate(Tool& tool, JobHost& host, const std::string& folder,
+                            std::optional<FileId> id) {
+  if (!id) id = IdentityOf(folder);
   if (id) {
     auto known = tool.job.FolderDates.dates.find(*id);
     if (known != tool.job.FolderDates.dates.end()) return known->second;
@@ -85,12 +86,16 @@ std::int64_t NewestPageDate(Tool& tool, JobHost& host, const std::string& folder
   return tool.job.NewestDate;
 }
 
-void NotePageRewritten(Tool& tool, const std::string& path, std::int64_t old_date) {
+void NotePageRewritten(Tool& tool, const std::string& path, std::int64_t old_date,
+                       std::optional<std::int64_t> date_now) {
   FolderDateCache& cache = tool.job.FolderDates;
   std::map<FileId, std::int64_t>& dates = cache.dates;
   if (dates.empty()) return;
-  std::optional<LocalDate> date = ModificationDate(path);
-  std::int64_t new_date = date ? PackDate(*date) : 0;
+  if (!date_now) {
+    std::optional<LocalDate> date = ModificationDate(path);
+    date_now = date ? PackDate(*date) : 0;
+  }
+  const std::int64_t new_date = *date_now;
   // Every folder above the page holds it in its tree: the walks never enter linked folders.
   for (std::string folder = ParentFolder(path);; folder = ParentFolder(folder)) {
     auto [place, added] = cache.ids.try_emplace(folder);
@@ -132,11 +137,11 @@ std::string StampTarget(const std::string& page_path, std::string_view argument)
 }
 
 std::string StampValue(Tool& tool, JobHost& host, const std::string& page_path,
-                       std::string_view name, std::string_view argument) {
+                       std::string_view name, std::string_view argument, const PathInfo* self) {
   const std::string target = StampTarget(page_path, argument);
   // The system would read a path only up to a NUL and so find some other file.
   if (target.find('\0') != std::string::npos) return std::string(kTargetNotFound);
-  const PathInfo info = InfoOf(target);
+  const PathInfo info = self != nullptr && target == page_path ? *self : InfoOf(target);
   if (info.kind == PathKind::kMissing) return std::string(kTargetNotFound);
   const bool folder = info.kind == PathKind::kFolder;
   if (name == kSizeStampName) {
@@ -144,7 +149,7 @@ std::string StampValue(Tool& tool, JobHost& host, const std::string& page_path,
     if (folder) return std::string(kTargetNotFound);
     return SizeText(info.length);
   }
-  if (folder) return FolderDateText(NewestPageDate(tool, host, target));
+  if (folder) return FolderDateText(NewestPageDate(tool, host, target, info.id));
   return info.date ? FileDateText(*info.date) : std::string(kTargetNotFound);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,11 +31,14 @@ std::string FolderDateText(std::int64_t packed);
 
 // Returns the PackDate of the newest page in folder's tree, 0 when it holds no page, found by
 // a walk with code 101 through JobState.NewestDate, or once per date walk from FolderDates.
-std::int64_t NewestPageDate(Tool& tool, JobHost& host, const std::string& folder);
+// id, when known, is the folder's identity.
+std::int64_t NewestPageDate(Tool& tool, JobHost& host, const std::string& folder,
+                            std::optional<FileId> id = std::nullopt);
 
 // Keeps the folder dates of the current date walk exact after the page at path, dated
-// old_date (a PackDate) before, was rewritten.
-void NotePageRewritten(Tool& tool, const std::string& path, std::int64_t old_date);
+// old_date (a PackDate) before, was rewritten; new_date is its date now when known.
+void NotePageRewritten(Tool& tool, const std::string& path, std::int64_t old_date,
+                       std::optional<std::int64_t> new_date = std::nullopt);
 
 // Returns the path that argument names from the page at page_path: one quote is dropped at
 // each end, "ThisFile" is the page, anything else is relative to the page's folder.
@@ -42,7 +46,9 @@ std::string StampTarget(const std::string& page_path, std::string_view argument)
 
 // Returns the text that a stamp of name ("FileSize", or else "FileUpdate") with argument must
 // show in the page at page_path: a size, a date, or "Not Found" for a missing target.
+// self, when given, is what InfoOf would tell of the page itself right now.
 std::string StampValue(Tool& tool, JobHost& host, const std::string& page_path,
-                       std::string_view name, std::string_view argument);
+                       std::string_view name, std::string_view argument,
+                       const PathInfo* self = nullptr);
 
 }  // namespace ts2

@@ -108,21 +108,30 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
   }
   std::string text;
   if (!ReadPage(host, path, text)) return;
+  // The read has just asked the file system about the page: a stamp naming the page itself
+  // needs not ask again.
+  const LastRead& last = LastWholeRead();
+  std::optional<PathInfo> self;
+  if (last.buffer == text.data()) {
+    self = PathInfo{PathKind::kFile, last.signature.size, LocalDateOf(last.signature.mtime_sec),
+                    last.signature.id};
+  }
   const std::string out = ReplaceStamps(text, name, [&](std::string_view argument) {
-    return StampValue(tool, host, path, name, argument);
+    return StampValue(tool, host, path, name, argument, self ? &*self : nullptr);
   });
   if (out == text) {
-    const LastRead& last = LastWholeRead();
-    if (code == kSizeStampCode && last.buffer == text.data() && SignatureSettled(last.signature) &&
+    if (code == kSizeStampCode && self && SignatureSettled(last.signature) &&
         FindText(text, kDateStampOpening) == kNotFound) {
       undated[path] = last.signature;
     }
     return;
   }
-  std::optional<LocalDate> old_date;
-  if (!tool.job.FolderDates.empty()) old_date = ModificationDate(path);
-  WritePageIfChanged(host, path, text, out);
-  NotePageRewritten(tool, path, old_date ? PackDate(*old_date) : 0);
+  PageTimes times;
+  WritePageIfChanged(host, path, text, out, &times);
+  if (!times.known || tool.job.FolderDates.empty()) return;
+  const std::optional<LocalDate> before = LocalDateOf(times.before_sec);
+  const std::optional<LocalDate> after = LocalDateOf(times.after_sec);
+  NotePageRewritten(tool, path, before ? PackDate(*before) : 0, after ? PackDate(*after) : 0);
 }
 
 }  // namespace ts2

@@ -20,9 +20,9 @@ bool ReadPage(JobHost& host, const std::string& path, std::string& text) {
 }
 
 void WritePageIfChanged(JobHost& host, const std::string& path, std::string_view old_text,
-                        std::string_view new_text) {
+                        std::string_view new_text, PageTimes* times) {
   if (new_text == old_text) return;
-  std::string error = ReplacePageFile(path, new_text, "\r\n", old_text);
+  std::string error = ReplacePageFile(path, new_text, "\r\n", old_text, times);
   if (!error.empty()) host.ReportProblem(path, error);
   ReportJournalProblems(host);
 }

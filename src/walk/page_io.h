@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
 #include "walk/job_host.h"
 
 namespace ts2 {
@@ -15,9 +16,10 @@ bool ReadPage(JobHost& host, const std::string& path, std::string& text);
 void StripTrailingBreaks(std::string& text);
 
 // Rewrites the page as new_text + CR LF when new_text differs from old_text; an unchanged
-// page is not touched. A failure is reported and leaves the page as it was.
+// page is not touched. A failure is reported and leaves the page as it was. times, when
+// given, is filled as ReplacePageFile fills it.
 void WritePageIfChanged(JobHost& host, const std::string& path, std::string_view old_text,
-                        std::string_view new_text);
+                        std::string_view new_text, PageTimes* times = nullptr);
 
 // Reports what the running command's journal met while writing pages queued earlier.
 void ReportJournalProblems(JobHost& host);
