@@ -260,8 +260,24 @@ std::string ErrorText(int err) {
 }
 
 namespace {
+// Judged afresh over each run of reads: a warm cache sees a slow read now and then (a page
+// fault, the disk busy with our own writes, a busy machine), a cold one sees many.
+constexpr int kReadsJudged = 32;
+constexpr int kSlowToStart = 8;  // of kReadsJudged, to start reading ahead
+constexpr int kSlowToStop = 1;   // or fewer, to stop
 bool g_reads_wait = false;
-int g_slow_reads = 0;  // a few are needed: one may be a page fault or a busy machine
+int g_reads = 0;
+int g_slow_reads = 0;
+
+void NoteReadTime(std::int64_t ns, std::size_t bytes) {
+  // From memory a page comes in a few microseconds, at several bytes a nanosecond; even a
+  // fast disk takes tens of microseconds.
+  if (ns > 40'000 + static_cast<std::int64_t>(bytes / 4)) ++g_slow_reads;
+  if (++g_reads < kReadsJudged) return;
+  if (g_slow_reads >= kSlowToStart) g_reads_wait = true;
+  if (g_slow_reads <= kSlowToStop) g_reads_wait = false;
+  g_reads = g_slow_reads = 0;
+}
 
 std::int64_t MonotonicNs() {
   timespec now {};
@@ -319,7 +335,7 @@ std::string ReadWholeFile(const std::string& path, std::string& out) {
   // A read that stops short of what was asked has met the end of the file; asking one byte
   // more than the size then shows a growing file without a second read.
   // A read served from memory takes microseconds; one that waits for the disk, far longer.
-  const std::int64_t started = g_reads_wait ? 0 : MonotonicNs();
+  const std::int64_t started = MonotonicNs();
   while (got < out.size()) {
     ssize_t n = read(fd, out.data() + got, out.size() - got);
     if (n < 0) {
@@ -332,11 +348,7 @@ std::string ReadWholeFile(const std::string& path, std::string& out) {
     if (got == expected) break;
   }
   close(fd);
-  // From memory a page comes at several bytes a nanosecond; allow one, and 0.2 ms besides.
-  if (!g_reads_wait && expected > 0 &&
-      MonotonicNs() - started > 200'000 + static_cast<std::int64_t>(expected)) {
-    g_reads_wait = ++g_slow_reads >= 4;
-  }
+  if (expected > 0) NoteReadTime(MonotonicNs() - started, expected);
   if (error.empty() && got != expected) {
     error = got < expected ? "short read: the file shrank while it was read"
                            : "the file grew while it was read";

@@ -124,7 +124,8 @@ std::string ErrorText(int err);
 // a file that yields fewer or more bytes than its size is a failure, never a cut text.
 std::string ReadWholeFile(const std::string& path, std::string& out);
 
-// Returns true once a whole read has had to wait for the disk (the pages are not in memory).
+// Returns true while many of the latest whole reads have had to wait for the disk (the pages
+// are not in memory).
 bool ReadsWaitForTheDisk();
 
 // Asks the system to start reading the files of folder named by names[from, to) into memory,
