@@ -32,6 +32,10 @@ constexpr std::int64_t kDefaultLimit = std::int64_t{1} << 30;
 // A batch ends at either bound: one fdatasync covers it, and its texts stay in memory.
 constexpr std::size_t kBatchPages = 512;
 constexpr std::int64_t kBatchBytes = std::int64_t{32} << 20;
+constexpr std::int64_t kWritebackBytes = std::int64_t{1} << 20;
+// A page's first bytes that a change leaves as they were, in whole blocks of this size, are
+// neither journaled nor written again: a write cut short cannot touch them.
+constexpr std::size_t kKeptBlock = 4096;
 
 constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
 
@@ -113,6 +117,32 @@ bool SameParts(std::string_view a1, std::string_view a2, std::string_view b1, st
   return true;
 }
 
+// Returns how many first bytes a (a1 followed by a2) and b (b1 followed by b2) share.
+std::size_t SharedStart(std::string_view a1, std::string_view a2, std::string_view b1,
+                        std::string_view b2) {
+  std::size_t shared = 0;
+  while (true) {
+    if (a1.empty()) std::swap(a1, a2);
+    if (b1.empty()) std::swap(b1, b2);
+    const std::size_t n = std::min(a1.size(), b1.size());
+    if (n == 0) return shared;
+    std::size_t same = 0;
+    while (same + 64 <= n && std::memcmp(a1.data() + same, b1.data() + same, 64) == 0) same += 64;
+    while (same < n && a1[same] == b1[same]) ++same;
+    shared += same;
+    if (same < n) return shared;
+    a1.remove_prefix(n);
+    b1.remove_prefix(n);
+  }
+}
+
+// Returns the parts of a (a1 followed by a2) from position from on.
+std::pair<std::string_view, std::string_view> PartsFrom(std::string_view a1, std::string_view a2,
+                                                        std::size_t from) {
+  if (from <= a1.size()) return {a1.substr(from), a2};
+  return {a2.substr(std::min(a2.size(), from - a1.size())), {}};
+}
+
 // Writes the parts one after the other from offset, in as few calls as the system allows.
 std::string WritePartsAt(int fd, std::initializer_list<std::string_view> parts, off_t offset) {
   std::vector<iovec> left;
@@ -138,12 +168,13 @@ std::string WritePartsAt(int fd, std::initializer_list<std::string_view> parts, 
   return {};
 }
 
-std::string ReadAllAt(int fd, std::string& out, std::int64_t offset, std::int64_t length) {
-  out.resize(static_cast<std::size_t>(length));
+// Reads length bytes at offset into out, which has room for them.
+std::string ReadAllInto(int fd, char* out, std::int64_t offset, std::int64_t length) {
+  const auto size = static_cast<std::size_t>(length);
   std::size_t got = 0;
-  while (got < out.size()) {
-    ssize_t n = pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(offset) +
-                                                                  static_cast<off_t>(got));
+  while (got < size) {
+    ssize_t n = pread(fd, out + got, size - got, static_cast<off_t>(offset) +
+                                                    static_cast<off_t>(got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return ErrorText(errno);
@@ -152,6 +183,11 @@ std::string ReadAllAt(int fd, std::string& out, std::int64_t offset, std::int64_
     got += static_cast<std::size_t>(n);
   }
   return {};
+}
+
+std::string ReadAllAt(int fd, std::string& out, std::int64_t offset, std::int64_t length) {
+  out.resize(static_cast<std::size_t>(length));
+  return ReadAllInto(fd, out.data(), offset, length);
 }
 
 std::string Hex(std::uint64_t value) {
@@ -241,11 +277,14 @@ struct Record {
   std::int64_t original_length = 0;
   std::uint64_t original_hash = 0;
   std::int64_t original_offset = 0;  // where the original bytes sit in the journal
+  // Q: the original's first bytes that the change left as they were, not in the journal; the
+  // bytes from original_offset are the original's from there on.
+  std::int64_t keep = 0;
   std::int64_t mode = 0;
   std::int64_t mtime_sec = 0;
   std::int64_t mtime_nsec = 0;
-  std::int64_t new_length = 0;  // P, L
-  std::uint64_t new_hash = 0;   // P, L
+  std::int64_t new_length = 0;  // P, Q, L
+  std::uint64_t new_hash = 0;   // P, Q, L
 };
 
 struct JournalData {
@@ -306,17 +345,23 @@ JournalData ReadJournal(int fd) {
         ok = reader.Text(data.site) && reader.Text(data.command) && reader.Number(data.started_ns);
         break;
       case 'P':
+      case 'Q':
       case 'O': {
         ok = reader.Text(record.path) && reader.Number(record.original_length) &&
              reader.Number(number) && reader.Number(record.mode) &&
              reader.Number(record.mtime_sec) && reader.Number(record.mtime_nsec);
         record.original_hash = static_cast<std::uint64_t>(number);
-        if (ok && type == 'P') {
+        if (ok && type != 'O') {
           ok = reader.Number(record.new_length) && reader.Number(number);
           record.new_hash = static_cast<std::uint64_t>(number);
         }
+        if (ok && type == 'Q') {
+          ok = reader.Number(record.keep) && record.keep > 0 &&
+               record.keep <= record.original_length && record.keep <= record.new_length;
+        }
         record.original_offset = at + 9 + static_cast<std::int64_t>(reader.Used(fields.size()));
-        ok = ok && record.original_offset + record.original_length == at + 9 + length;
+        ok = ok && record.original_offset + record.original_length - record.keep ==
+                       at + 9 + length;
         break;
       }
       case 'C':
@@ -381,15 +426,63 @@ std::string SaveAside(const std::string& journal_name, const std::string& bytes,
   return error.empty() ? path : std::string();
 }
 
-// Gives path the original bytes, mode and time of record, replacing it whole.
-std::string RestoreOriginal(int journal_fd, const Record& record) {
-  std::string bytes;
-  if (std::string error = ReadAllAt(journal_fd, bytes, record.original_offset,
-                                    record.original_length);
+// Puts into out the bytes a file had before record changed it, given after, the bytes it had
+// once the change was made: a Q record takes their first keep bytes. Checks the result
+// against the record; returns an empty text when it holds.
+std::string StateBefore(int journal_fd, const Record& record, std::string_view after,
+                        std::string& out) {
+  if (record.keep > static_cast<std::int64_t>(after.size())) {
+    return "changed since in its first bytes, which the journal does not hold";
+  }
+  out.assign(after.substr(0, static_cast<std::size_t>(record.keep)));
+  out.resize(static_cast<std::size_t>(record.original_length));
+  if (std::string error = ReadAllInto(journal_fd, out.data() + record.keep, record.original_offset,
+                                      record.original_length - record.keep);
       !error.empty()) {
     return "cannot read the journal: " + error;
   }
-  if (ContentHash(bytes) != record.original_hash) return "the journal's copy is damaged";
+  if (ContentHash(out) != record.original_hash) {
+    return record.keep > 0 ? "changed since in its first bytes, which the journal does not hold"
+                           : "the journal's copy is damaged";
+  }
+  return {};
+}
+
+// Puts into out the bytes a file had before the first of changes (its P, Q and O records,
+// oldest first) from now, which holds one of the states they gave it: each change is undone
+// in turn, from the newest that now is the result of.
+std::string StateBeforeChanges(int journal_fd, const std::vector<const Record*>& changes,
+                               const FileState& now, std::string& out) {
+  // A change that journaled its original whole needs nothing of what followed it.
+  std::size_t from = changes.size();
+  bool found = false;
+  for (; from > 0; --from) {
+    const Record& change = *changes[from - 1];
+    if (change.keep == 0 || Matches(now, change.new_length, change.new_hash)) {
+      found = true;
+      break;
+    }
+    if (Matches(now, change.original_length, change.original_hash)) {
+      found = true;
+      --from;
+      break;
+    }
+  }
+  if (!found && !changes.empty()) return "changed since the command; nothing undone";
+  out = now.bytes;
+  std::string before;
+  for (std::size_t i = from; i > 0; --i) {
+    if (std::string error = StateBefore(journal_fd, *changes[i - 1], out, before);
+        !error.empty()) {
+      return error;
+    }
+    out.swap(before);
+  }
+  return {};
+}
+
+// Gives path bytes, and the mode and time of record, replacing it whole.
+std::string RestoreBytes(const Record& record, const std::string& bytes) {
   struct stat st {};
   if (lstat(record.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     // The page as it stands keeps its place; write permission is ours to give back.
@@ -509,7 +602,7 @@ void RollBack(int fd, const std::string& name, const JournalData& data, JournalR
   std::map<std::string, std::vector<const Record*>> pages;
   std::map<std::string, const Record*> closed;
   for (const Record& record : data.records) {
-    if (record.type == 'P' || record.type == 'O' || record.type == 'C') {
+    if (record.type == 'P' || record.type == 'Q' || record.type == 'O' || record.type == 'C') {
       pages[record.path].push_back(&record);
     }
     if (record.type == 'L') closed[record.path] = &record;
@@ -524,7 +617,10 @@ void RollBack(int fd, const std::string& name, const JournalData& data, JournalR
       if (record->type != 'C' && Matches(now, record->original_length, record->original_hash)) {
         known = true;
       }
-      if (record->type == 'P' && Matches(now, record->new_length, record->new_hash)) known = true;
+      if ((record->type == 'P' || record->type == 'Q') &&
+          Matches(now, record->new_length, record->new_hash)) {
+        known = true;
+      }
     }
     auto done = closed.find(path);
     if (done != closed.end() && Matches(now, done->second->new_length, done->second->new_hash)) {
@@ -533,6 +629,14 @@ void RollBack(int fd, const std::string& name, const JournalData& data, JournalR
     if (known) continue;
     const Record& last = *records.back();
     if (last.type == 'C' && !now.exists) continue;
+    // Only the last change can have been cut short: the page had what that change started from.
+    std::string original;
+    if (last.type != 'C') {
+      if (std::string error = StateBefore(fd, last, now.bytes, original); !error.empty()) {
+        report.problems.push_back({path, error + "; left as it is"});
+        continue;
+      }
+    }
     std::string aside;
     if (now.exists && now.length >= 0) {
       aside = SaveAside(name, now.bytes, ++saved);
@@ -546,7 +650,7 @@ void RollBack(int fd, const std::string& name, const JournalData& data, JournalR
       if (unlink(path.c_str()) != 0) error = "cannot remove: " + ErrorText(errno);
       if (error.empty()) ++removed;
     } else {
-      error = RestoreOriginal(fd, last);
+      error = RestoreBytes(last, original);
       if (error.empty()) ++restored;
     }
     if (!error.empty()) {
@@ -688,6 +792,13 @@ std::string JournalWriter::Append(char type, std::string_view payload, std::stri
   }
   size_ += 9 + length + 8;
   ++records_;
+  // The disk starts on the records now, while the batch fills; the sync that ends the batch
+  // then waits for little more than the last of them.
+  if (size_ - writeback_started_ >= kWritebackBytes) {
+    (void)sync_file_range(fd_, writeback_started_, size_ - writeback_started_,
+                          SYNC_FILE_RANGE_WRITE);
+    writeback_started_ = size_;
+  }
   return {};
 }
 
@@ -769,10 +880,18 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   PutNumber(payload, old_nsec);
   PutNumber(payload, static_cast<std::int64_t>(new_size));
   PutNumber(payload, static_cast<std::int64_t>(new_hash.Value()));
+  // A page still queued is written from where any of its queued texts first differs.
+  std::size_t keep = SharedStart(original, original_end, head, tail) / kKeptBlock * kKeptBlock;
+  if (queued != pending_.end()) keep = std::min(keep, queued->second.keep);
+  if (keep > 0) PutNumber(payload, static_cast<std::int64_t>(keep));
   std::int64_t original_offset = size_ + 9 + static_cast<std::int64_t>(payload.size());
-  if (std::string error = Append('P', payload, original, original_end); !error.empty()) {
+  const auto [journaled, journaled_end] = PartsFrom(original, original_end, keep);
+  if (std::string error = Append(keep > 0 ? 'Q' : 'P', payload, journaled, journaled_end);
+      !error.empty()) {
     return error + "; not rewritten";
   }
+  const PendingPage::Change change{original_offset, keep,
+                                   static_cast<std::int64_t>(original_size)};
 
   // A page whose new text fills a batch by itself is written at once, from the caller's text:
   // queueing it would hold one more copy of a page of any size in memory.
@@ -780,8 +899,8 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
       static_cast<std::int64_t>(new_size) >= kBatchBytes) {
     PendingPage page;
     page.path = path;
-    page.disk_original_offset = original_offset;
-    page.disk_original_length = static_cast<std::int64_t>(original_size);
+    page.keep = keep;
+    page.changes = {change};
     page.disk_mode = st.st_mode;
     page.mtime_sec = now.tv_sec;
     page.mtime_nsec = now.tv_nsec;
@@ -803,13 +922,13 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   PendingPage& page = pending_[key];
   if (queued == pending_.end()) {
     page.path = path;
-    page.disk_original_offset = original_offset;
-    page.disk_original_length = static_cast<std::int64_t>(original_size);
     page.disk_mode = st.st_mode;
     page.through_temporary = several_links;
   } else {
     pending_bytes_ -= static_cast<std::int64_t>(page.content.size());
   }
+  page.keep = keep;
+  page.changes.push_back(change);
   page.content = std::move(content);
   page.mtime_sec = now.tv_sec;
   page.mtime_nsec = now.tv_nsec;
@@ -857,7 +976,8 @@ void JournalWriter::WritePending(const PendingPage& page, std::string_view head,
     problems_.push_back({page.path, "cannot write: " + ErrorText(errno)});
     return;
   }
-  std::string error = WritePartsAt(fd, {head, tail}, 0);
+  const auto [written, written_end] = PartsFrom(head, tail, page.keep);
+  std::string error = WritePartsAt(fd, {written, written_end}, static_cast<off_t>(page.keep));
   // Cutting a page to the length it already has still costs the file system a truncation.
   const auto new_size = static_cast<off_t>(head.size() + tail.size());
   struct stat st {};
@@ -872,11 +992,23 @@ void JournalWriter::WritePending(const PendingPage& page, std::string_view head,
     close(fd);
     return;
   }
-  // Cut short (a full disk): the page gets its bytes back from the journal at once.
-  std::string original;
-  std::string restore = ReadAllAt(fd_, original, page.disk_original_offset,
-                                  page.disk_original_length);
-  if (restore.empty()) restore = WriteAllAt(fd, original, 0);
+  // Cut short (a full disk): the page gets its bytes back at once, rebuilt from its new text
+  // back through the journal records of its queued changes. The bytes it keeps were never
+  // written.
+  std::string original(head);
+  original.append(tail);
+  std::string restore;
+  for (auto change = page.changes.rbegin(); change != page.changes.rend() && restore.empty();
+       ++change) {
+    original.resize(change->keep);
+    original.resize(static_cast<std::size_t>(change->original_length));
+    restore = ReadAllInto(fd_, original.data() + change->keep, change->offset,
+                          change->original_length - static_cast<std::int64_t>(change->keep));
+  }
+  if (restore.empty()) {
+    restore = WriteAllAt(fd, std::string_view(original).substr(page.keep),
+                         static_cast<off_t>(page.keep));
+  }
   if (restore.empty() && ftruncate(fd, static_cast<off_t>(original.size())) != 0) {
     restore = ErrorText(errno);
   }
@@ -1021,11 +1153,12 @@ JournalReport UndoLastCommand(const std::string& site_root) {
     return report;
   }
 
-  // Per file: the first record (whose original is the state before the command) and every
-  // state the command gave it.
+  // Per file: the first record (whose original is the state before the command), every
+  // state the command gave it, and the records of its changes, oldest first.
   struct Plan {
     const Record* first = nullptr;
     std::vector<std::pair<std::int64_t, std::uint64_t>> states;
+    std::vector<const Record*> changes;
     bool created = false;
   };
   std::map<std::string, Plan> plans;
@@ -1040,16 +1173,17 @@ JournalReport UndoLastCommand(const std::string& site_root) {
       plan.first = &record;
       plan.created = record.type == 'C';
     }
-    if (record.type == 'P' || record.type == 'O') {
+    if (record.type == 'P' || record.type == 'Q' || record.type == 'O') {
       plan.states.emplace_back(record.original_length, record.original_hash);
+      plan.changes.push_back(&record);
     }
-    if (record.type == 'P' || record.type == 'L') {
+    if (record.type == 'P' || record.type == 'Q' || record.type == 'L') {
       plan.states.emplace_back(record.new_length, record.new_hash);
     }
   }
 
   // Everything is checked before anything changes: all or nothing.
-  std::vector<std::pair<const Record*, bool>> restores;  // record, already as it was
+  std::vector<std::pair<const Plan*, bool>> restores;  // the file's plan, already as it was
   for (const auto& [path, plan] : plans) {
     if (plan.first == nullptr) continue;
     FileState now = StateOf(path);
@@ -1064,7 +1198,7 @@ JournalReport UndoLastCommand(const std::string& site_root) {
     }
     bool as_before = !plan.created && Matches(now, plan.first->original_length,
                                               plan.first->original_hash);
-    restores.emplace_back(plan.first, as_before);
+    restores.emplace_back(&plan, as_before);
   }
   for (const Record* rename : renames) {
     std::string from = JoinPath(rename->path, rename->from);
@@ -1083,15 +1217,21 @@ JournalReport UndoLastCommand(const std::string& site_root) {
   std::int64_t restored = 0;
   std::int64_t removed = 0;
   std::int64_t renamed = 0;
-  for (const auto& [record, as_before] : restores) {
+  for (const auto& [plan, as_before] : restores) {
     if (as_before) continue;
+    const Record* record = plan->first;
+    std::string original;
     if (record->type == 'C') {
       if (unlink(record->path.c_str()) != 0) {
         report.problems.push_back({record->path, "cannot remove: " + ErrorText(errno)});
       } else {
         ++removed;
       }
-    } else if (std::string error = RestoreOriginal(journal.fd, *record); !error.empty()) {
+    } else if (std::string error = StateBeforeChanges(journal.fd, plan->changes,
+                                                      StateOf(record->path), original);
+               !error.empty()) {
+      report.problems.push_back({record->path, error});
+    } else if (error = RestoreBytes(*record, original); !error.empty()) {
       report.problems.push_back({record->path, error});
     } else {
       ++restored;

@@ -52,8 +52,17 @@ struct PendingPage {
   std::string content;
   std::int64_t mtime_sec = 0;
   std::int64_t mtime_nsec = 0;
-  std::int64_t disk_original_offset = 0;  // where the bytes now on disk sit in the journal
-  std::int64_t disk_original_length = 0;
+  // The page's first bytes that neither the text on disk nor any queued one changes: the
+  // write starts after them.
+  std::size_t keep = 0;
+  // The journal records of the queued changes, oldest first: from the new text back through
+  // them, a write cut short gets back the bytes now on disk.
+  struct Change {
+    std::int64_t offset = 0;  // where the original's bytes from keep on sit in the journal
+    std::size_t keep = 0;
+    std::int64_t original_length = 0;
+  };
+  std::vector<Change> changes;
   mode_t disk_mode = 0;
   bool through_temporary = false;  // a page with other hard links keeps them as they were
 };
@@ -115,6 +124,7 @@ class JournalWriter {
   std::string error_;
   int fd_ = -1;
   std::int64_t size_ = 0;
+  std::int64_t writeback_started_ = 0;  // the journal's bytes before this are on their way
   std::int64_t records_ = 0;
   bool finished_ = false;
   std::map<std::pair<dev_t, ino_t>, PendingPage> pending_;

@@ -255,5 +255,81 @@ TEST_F(JournalTest, CommandThatChangesNothingLeavesNoEntry) {
   EXPECT_FALSE(HasUndoEntry(site));
 }
 
+// Pages whose first blocks a change leaves as they were: the journal holds only the rest.
+class JournalKeptStartTest : public JournalTest {
+ protected:
+  // Three blocks and a bit that no change below touches, then the part that changes.
+  static std::string Start() { return std::string(3 * 4096 + 100, 's'); }
+  void SetUp() override {
+    JournalTest::SetUp();
+    page = site + "/big.htm";
+  }
+  std::string page;
+
+  std::int64_t JournalBytes() const {
+    std::int64_t total = 0;
+    const std::string folder = dir / "state/tessarine2/sites";
+    for (const std::string& sub : testing::NamesIn(folder)) {
+      for (const std::string& name : testing::NamesIn(folder + "/" + sub)) {
+        struct stat st {};
+        if (stat((folder + "/" + sub + "/" + name).c_str(), &st) == 0) total += st.st_size;
+      }
+    }
+    return total;
+  }
+};
+
+TEST_F(JournalKeptStartTest, UndoRebuildsEveryPageFromItsKeptStart) {
+  const std::string original = Start() + "<P>old end</P>\r\n";
+  WriteFile(page, original);
+  SetModificationTime(page, 1000000000);
+  const std::int64_t time_before = ModificationTimeNs(page);
+  {
+    JournalWriter journal(site, "process");
+    JournalScope scope(journal);
+    // Changed twice while queued, the second time only further on, then once more after
+    // its batch was written.
+    const std::string changed = std::string(5000, 's') + "X" + Start();
+    ASSERT_EQ(ReplacePageFile(page, changed + "<P>old end</P>", "\r\n"), "");
+    ASSERT_EQ(ReplacePageFile(page, changed + "<P>new end</P>", "\r\n"), "");
+    journal.Flush();
+    EXPECT_EQ(ReadFile(page), changed + "<P>new end</P>\r\n");
+    ASSERT_EQ(ReplacePageFile(page, changed + "<P>last</P>", ""), "");
+    EXPECT_TRUE(journal.Finish().empty());
+  }
+  EXPECT_EQ(ReadFile(page), std::string(5000, 's') + "X" + Start() + "<P>last</P>");
+  EXPECT_LT(JournalBytes(), static_cast<std::int64_t>(3 * original.size()))
+      << "the kept start was journaled";
+
+  JournalReport report = UndoLastCommand(site);
+  EXPECT_TRUE(report.problems.empty()) << report.problems[0].what;
+  EXPECT_TRUE(ReadFile(page) == original);
+  EXPECT_EQ(ModificationTimeNs(page), time_before);
+}
+
+TEST_F(JournalKeptStartTest, RecoveryRestoresATornEndAndLeavesAPageChangedInItsKeptStart) {
+  const std::string original = Start() + "<P>old end</P>";
+  WriteFile(page, original);
+  WriteFile(site + "/other.htm", original);
+  RunAndDie([&] {
+    JournalWriter* journal = new JournalWriter(site, "process");  // never finished
+    JournalScope scope(*journal);
+    ReplacePageFile(page, Start() + "<P>a much longer new end</P>", "\r\n");
+    ReplacePageFile(site + "/other.htm", Start() + "<P>new end</P>", "\r\n");
+    journal->Flush();
+  });
+  WriteFile(page, Start() + "<P>a much");  // cut short where the write began
+  const std::string edited = "edited start" + Start().substr(12) + "<P>a much";
+  WriteFile(site + "/other.htm", edited);  // and then edited by hand before the next start
+
+  JournalReport report = RecoverUnfinishedJournals();
+  EXPECT_TRUE(ReadFile(page) == original) << "the torn end was not restored";
+  EXPECT_EQ(ReadFile(site + "/other.htm"), edited) << "nothing may be lost";
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_EQ(report.problems[0].path, site + "/other.htm");
+  EXPECT_EQ(report.problems[0].what,
+            "changed since in its first bytes, which the journal does not hold; left as it is");
+}
+
 }  // namespace
 }  // namespace ts2

@@ -21,13 +21,18 @@ using Args = std::vector<std::string>;
 constexpr const char* kFind = "old";
 constexpr const char* kReplacement = "a much newer";
 
+// c.htm begins with more than a block that no change reaches: its write starts after it.
+std::string Start(const std::string& name) {
+  return name.ends_with("c.htm") ? "<HTML>" + std::string(5000, ' ') : "<HTML>";
+}
+
 std::string Page(const std::string& name) {
-  return "<HTML><P>" + name + ": old text, old words, old news.</P></HTML>\r\n";
+  return Start(name) + "<P>" + name + ": old text, old words, old news.</P></HTML>\r\n";
 }
 
 std::string Processed(const std::string& name) {
-  return "<HTML><P>" + name + ": " + kReplacement + " text, " + kReplacement + " words, " +
-         kReplacement + " news.</P></HTML>\r\n";
+  return Start(name) + "<P>" + name + ": " + kReplacement + " text, " + kReplacement +
+         " words, " + kReplacement + " news.</P></HTML>\r\n";
 }
 
 // a.htm, bad/b.htm, bad/c.htm, z/d.htm: the walk meets the bad folder between two good ones.

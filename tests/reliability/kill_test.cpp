@@ -52,6 +52,16 @@ Pages MakePages() {
     for (int i = 0; i < kPagesPerFolder; ++i) {
       std::string name = folder + "page" + std::to_string(i) + (i % 9 == 0 ? ".txt" : ".htm");
       std::string text = "<HTML><BODY>\r\n";
+      // A third of the pages begin with a few blocks that no change reaches, which the journal
+      // leaves out.
+      if (i % 3 == 1) {
+        const char* plain[] = {"site", "page", "news", "text", "link", "<P>", "\r\n"};
+        const auto start_wanted = 4500 + random() % 6000;
+        while (text.size() < start_wanted) {
+          text += ' ';
+          text += plain[random() % std::size(plain)];
+        }
+      }
       auto words_wanted = 200 + random() % 900;
       bool with_find = i % 11 != 5;
       for (unsigned long w = 0; w < words_wanted; ++w) {
