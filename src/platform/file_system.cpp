@@ -436,7 +436,9 @@ std::string ReplaceThroughTemporary(const std::string& path, std::string_view he
     return "cannot write: " + error;
   }
   // A rename keeps the file's times: the page is dated as the temporary file was.
-  if (times != nullptr && dated) *times = {true, old.st_mtim.tv_sec, written.st_mtim.tv_sec};
+  if (times != nullptr && dated) {
+    *times = {true, old.st_mtim.tv_sec, written.st_mtim.tv_sec, written.st_mtim.tv_nsec};
+  }
   return {};
 }
 

@@ -156,6 +156,7 @@ struct PageTimes {
   bool known = false;
   std::int64_t before_sec = 0;
   std::int64_t after_sec = 0;
+  std::int64_t after_nsec = 0;
 };
 std::string ReplacePageFile(const std::string& path, std::string_view head, std::string_view tail,
                             std::optional<std::string_view> read_text = std::nullopt,

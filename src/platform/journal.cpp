@@ -911,7 +911,9 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
     if (std::string error = Sync(); !error.empty()) return error + "; not rewritten";
     const std::size_t problems = problems_.size();
     WritePending(page, head, tail);
-    if (times != nullptr && problems_.size() == problems) *times = {true, old_sec, now.tv_sec};
+    if (times != nullptr && problems_.size() == problems) {
+      *times = {true, old_sec, now.tv_sec, now.tv_nsec};
+    }
     return {};
   }
 
@@ -934,7 +936,7 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   page.mtime_nsec = now.tv_nsec;
   pending_bytes_ += static_cast<std::int64_t>(page.content.size());
   // Lookups see the page dated now from here on, written or still queued.
-  if (times != nullptr) *times = {true, old_sec, now.tv_sec};
+  if (times != nullptr) *times = {true, old_sec, now.tv_sec, now.tv_nsec};
   if (pending_.size() >= kBatchPages || pending_bytes_ >= kBatchBytes) Flush();
   return {};
 }
@@ -968,7 +970,13 @@ void JournalWriter::WritePending(const PendingPage& page, std::string_view head,
     if (error.empty() && utimensat(AT_FDCWD, page.path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
       error = "cannot set the modification time: " + ErrorText(errno);
     }
-    if (!error.empty()) problems_.push_back({page.path, error});
+    if (!error.empty()) {
+      problems_.push_back({page.path, error});
+    } else if (remember_written_) {
+      if (std::optional<FileSignature> signature = SignatureOf(page.path)) {
+        written_[page.path] = *signature;
+      }
+    }
     return;
   }
   int fd = open(page.path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -988,6 +996,11 @@ void JournalWriter::WritePending(const PendingPage& page, std::string_view head,
   if (error.empty()) {
     if (futimens(fd, times) != 0) {
       problems_.push_back({page.path, "cannot set the modification time: " + ErrorText(errno)});
+    } else if (remember_written_ && fstat(fd, &st) == 0) {
+      written_[page.path] = FileSignature{
+          FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+          static_cast<std::int64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
+          st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
     }
     close(fd);
     return;
@@ -1064,6 +1077,12 @@ std::string JournalWriter::NoteRename(const std::string& folder, const std::stri
   PutText(payload, to);
   if (std::string error = Append('R', payload); !error.empty()) return error;
   return Sync();
+}
+
+std::optional<FileSignature> JournalWriter::WrittenSignature(const std::string& path) const {
+  auto known = written_.find(path);
+  if (known == written_.end()) return std::nullopt;
+  return known->second;
 }
 
 const PendingPage* JournalWriter::Pending(dev_t dev, ino_t ino) const {

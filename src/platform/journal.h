@@ -104,6 +104,13 @@ class JournalWriter {
   // Returns the queued page that is the file (dev, ino), or nullptr.
   const PendingPage* Pending(dev_t dev, ino_t ino) const;
 
+  // From now on, keeps the signature that each page written has right after its write, so
+  // that a job can tell later whether the page is still as it wrote it.
+  void RememberWrittenPages() { remember_written_ = true; }
+  // Returns the signature the page at path had right after the command last wrote it, when
+  // that was remembered.
+  std::optional<FileSignature> WrittenSignature(const std::string& path) const;
+
   // Returns and forgets the problems met while writing queued pages.
   std::vector<JournalProblem> TakeProblems();
 
@@ -130,6 +137,8 @@ class JournalWriter {
   std::map<std::pair<dev_t, ino_t>, PendingPage> pending_;
   std::int64_t pending_bytes_ = 0;
   std::vector<JournalProblem> problems_;
+  bool remember_written_ = false;
+  std::map<std::string, FileSignature> written_;
 };
 
 // The journal that changes go through while a command runs, or nullptr.

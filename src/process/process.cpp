@@ -16,6 +16,7 @@
 #include "text/new_lines.h"
 #include "text/tag_case.h"
 #include "walk/caption.h"
+#include "walk/page_io.h"
 
 namespace ts2 {
 namespace {
@@ -157,15 +158,25 @@ void Process(Tool& tool, JobHost& host, const ProcessRequest& request) {
       }
     }
     if (request.DSSChk) {
-      tool.job.PagesWithoutDateStamps.clear();
+      // Each stamp walk's pages are written before the next walk starts, so that it can tell
+      // them unchanged from their signatures without reading them.
+      auto write_queued = [&] {
+        if (JournalWriter* active = ActiveJournal()) {
+          active->Flush();
+          ReportJournalProblems(host);
+        }
+      };
+      tool.job.DateStamps.clear();
       RunWalk(tool, host, "Tessarine 2: File Size Checking", 4, false);
+      write_queued();
       tool.job.FolderDates.clear();
       RunWalk(tool, host, "Tessarine 2: File Datestamp Checking", 10, false);
+      write_queued();
       tool.job.FileCount = 0;
       tool.job.FolderDates.clear();
       WalkFolder(tool, host, tool.job.SiteRoot, 10, false);
       tool.job.FolderDates.clear();
-      tool.job.PagesWithoutDateStamps.clear();
+      tool.job.DateStamps.clear();
     }
     if (request.ValChk) {
       tool.job.CaptionPfx = "Tessarine 2: Creating Validation Links";

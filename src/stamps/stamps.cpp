@@ -1,9 +1,13 @@
 #include "stamps/stamps.h"
 
-#include <map>
+#include <unordered_map>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/journal.h"
 
 #include "stamps/stamp_values.h"
 #include "walk/caption.h"
@@ -56,8 +60,16 @@ std::string_view StampRegionText(std::string_view text, std::size_t e, std::size
   return text.substr(e + kMarkerEnd.size(), k - e - kMarkerEnd.size());
 }
 
-std::string ReplaceStamps(std::string_view text, std::string_view name,
-                          const StampValueSource& value) {
+namespace {
+
+// Gives the text that a stamp must show from its argument and its region as it stands.
+using RegionValueSource =
+    std::function<std::string(std::string_view argument, std::string_view region)>;
+
+// ReplaceStamps, with the region handed to value too. Returns true and the new text in out
+// when a region changed; false, out untouched, when the text stays as it is.
+bool ReplaceStampRegions(std::string_view text, std::string_view name,
+                         const RegionValueSource& value, std::string& out) {
   const std::string opening = "<!-- " + std::string(name) + ":";
   const std::string closing = "<!-- /" + std::string(name);
   // Only the name part of the closing marker is tested; its next four characters go with it.
@@ -77,8 +89,9 @@ std::string ReplaceStamps(std::string_view text, std::string_view name,
     const std::size_t e = ends.NextFrom(search);
     const std::size_t k = closings.NextFrom(o);
     if (!StampPairFits(e, k)) continue;
-    const std::string wanted = value(text.substr(search, e - search));
-    if (StampRegionText(text, e, k) == wanted) continue;
+    const std::string_view region = StampRegionText(text, e, k);
+    const std::string wanted = value(text.substr(search, e - search), region);
+    if (region == wanted) continue;
     if (result.empty()) result.reserve(text.size() + wanted.size());
     result.append(text.substr(copied, e + kMarkerEnd.size() - copied));
     result.append(wanted);
@@ -86,9 +99,64 @@ std::string ReplaceStamps(std::string_view text, std::string_view name,
     result.append(closing_marker);
     copied = k + closing_marker.size();
   }
-  if (copied == 0) return std::string(text);
+  if (copied == 0) return false;
   result.append(text.substr(copied));
-  return result;
+  out = std::move(result);
+  return true;
+}
+
+// The date stamps of text as a date walk meets them, with the regions they hold.
+std::vector<std::pair<std::string, std::string>> DateStampsIn(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> stamps;
+  std::string unused;
+  ReplaceStampRegions(text, kDateStampName, [&](std::string_view argument, std::string_view region) {
+    stamps.emplace_back(argument, region);
+    return std::string(region);
+  }, unused);
+  return stamps;
+}
+
+// Returns true when a date walk would leave the page at path as it is: it is the page seen
+// then, and each stamp's value is the text its region holds. Asks for the values in the order
+// the walk would.
+bool DateStampsStillHold(Tool& tool, JobHost& host, const std::string& path,
+                         const DateStampsSeen& seen) {
+  std::optional<FileSignature> now = SignatureOf(path);
+  if (!now) return false;
+  if (seen.written) {
+    // Still as the journal wrote it, and that write was this one: a page still queued has no
+    // such signature yet, or an older one.
+    JournalWriter* journal = ActiveJournal();
+    std::optional<FileSignature> written =
+        journal != nullptr ? journal->WrittenSignature(path) : std::nullopt;
+    if (!written || *written != *now || now->size != seen.signature.size ||
+        now->mtime_sec != seen.signature.mtime_sec ||
+        now->mtime_nsec != seen.signature.mtime_nsec) {
+      return false;
+    }
+  } else if (*now != seen.signature) {
+    return false;
+  }
+  const PathInfo self{PathKind::kFile, now->size, LocalDateOf(now->mtime_sec), now->id};
+  for (const auto& [argument, region] : seen.stamps) {
+    if (StampValue(tool, host, path, kDateStampName, argument, &self) != region) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ReplaceStamps(std::string_view text, std::string_view name,
+                          const StampValueSource& value) {
+  std::string out;
+  if (!ReplaceStampRegions(text, name,
+                           [&](std::string_view argument, std::string_view) {
+                             return value(argument);
+                           },
+                           out)) {
+    return std::string(text);
+  }
+  return out;
 }
 
 // How every date stamp begins: a page without it has none for the date walks to change.
@@ -99,15 +167,18 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
   const std::string_view name = StampNameOf(code);
   if (name.empty()) return;
   host.SetTitle(JobCaption(tool.job));
-  std::map<std::string, FileSignature>& undated = tool.job.PagesWithoutDateStamps;
-  if (code == kDateStampCode && !undated.empty()) {
-    // Without a date stamp when the size walk read it, and the same file still: a date walk
-    // would read it only to leave it as it is.
-    auto known = undated.find(path);
-    if (known != undated.end() && SignatureOf(path) == known->second) return;
+  std::unordered_map<std::string, DateStampsSeen>& seen = tool.job.DateStamps;
+  if (code == kDateStampCode) {
+    auto known = seen.find(path);
+    if (known != seen.end() && DateStampsStillHold(tool, host, path, known->second)) return;
   }
+  JournalWriter* journal = ActiveJournal();
+  if (journal != nullptr) journal->RememberWrittenPages();
   std::string text;
-  if (!ReadPage(host, path, text)) return;
+  if (!ReadPage(host, path, text)) {
+    seen.erase(path);
+    return;
+  }
   // The read has just asked the file system about the page: a stamp naming the page itself
   // needs not ask again.
   const LastRead& last = LastWholeRead();
@@ -116,18 +187,43 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
     self = PathInfo{PathKind::kFile, last.signature.size, LocalDateOf(last.signature.mtime_sec),
                     last.signature.id};
   }
-  const std::string out = ReplaceStamps(text, name, [&](std::string_view argument) {
-    return StampValue(tool, host, path, name, argument, self ? &*self : nullptr);
-  });
-  if (out == text) {
-    if (code == kSizeStampCode && self && SignatureSettled(last.signature) &&
-        FindText(text, kDateStampOpening) == kNotFound) {
-      undated[path] = last.signature;
+  // Only a date walk's own values tell what the next date walk would find; the size walk can
+  // only tell a page that has no date stamp at all.
+  std::vector<std::pair<std::string, std::string>> values;
+  std::string out;
+  const bool changed = ReplaceStampRegions(
+      text, name,
+      [&](std::string_view argument, std::string_view) {
+        std::string value = StampValue(tool, host, path, name, argument, self ? &*self : nullptr);
+        if (code == kDateStampCode) values.emplace_back(argument, value);
+        return value;
+      },
+      out);
+  if (!changed) {
+    if (self && SignatureSettled(last.signature) &&
+        (code == kDateStampCode || FindText(text, kDateStampOpening) == kNotFound)) {
+      // Every region holds its value.
+      seen[path] = DateStampsSeen{last.signature, false, std::move(values)};
+    } else {
+      seen.erase(path);
     }
     return;
   }
   PageTimes times;
   WritePageIfChanged(host, path, text, out, &times);
+  if (times.known && journal != nullptr &&
+      (code == kDateStampCode || FindText(out, kDateStampOpening) == kNotFound)) {
+    // As the journal will have written it: the new text and its line break, dated then.
+    DateStampsSeen& page = seen[path];
+    page.signature = FileSignature{};
+    page.signature.size = static_cast<std::int64_t>(out.size() + 2);
+    page.signature.mtime_sec = times.after_sec;
+    page.signature.mtime_nsec = times.after_nsec;
+    page.written = true;
+    page.stamps = code == kDateStampCode ? DateStampsIn(out) : decltype(page.stamps){};
+  } else {
+    seen.erase(path);
+  }
   if (!times.known || tool.job.FolderDates.empty()) return;
   const std::optional<LocalDate> before = LocalDateOf(times.before_sec);
   const std::optional<LocalDate> after = LocalDateOf(times.after_sec);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -49,6 +51,18 @@ struct FolderDateCache {
   }
 };
 
+// The date stamps of a page as the last stamp walk left it: what lets a date walk tell, without
+// reading the page, that it would leave the page as it is.
+struct DateStampsSeen {
+  // The page as it was then: read and not changed (settled, see SignatureSettled), or as the
+  // journal wrote it (written; its size and modification time as the walk made them).
+  FileSignature signature;
+  bool written = false;
+  // Argument and region text of every date stamp pair that a date walk would handle, in text
+  // order.
+  std::vector<std::pair<std::string, std::string>> stamps;
+};
+
 struct JobState {
   std::unique_ptr<OutputFile> ListFileNo;  // the list page open for writing, if any
   std::int64_t RootLen = 0;
@@ -67,9 +81,10 @@ struct JobState {
   // The newest page date of each folder tree that a date stamp named in the current date
   // walk, kept exact as the walk rewrites pages, so a folder is walked once per date walk.
   FolderDateCache FolderDates;
-  // The pages that the size walk read and found without a date stamp, with their signatures
-  // then: a date walk passes over such a page while it is unchanged instead of reading it.
-  std::map<std::string, FileSignature> PagesWithoutDateStamps;
+  // What the stamp walks of the current command last saw of each page's date stamps: a date
+  // walk passes over a page that is unchanged since and whose stamps all still hold their
+  // values, instead of reading it.
+  std::unordered_map<std::string, DateStampsSeen> DateStamps;
 };
 
 }  // namespace ts2

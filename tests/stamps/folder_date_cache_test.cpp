@@ -96,7 +96,7 @@ TEST(FolderDates, EveryPageStampingTheTopFolderGetsTheRecomputedText) {
 
 // The date walks pass over a page that the size walk found without a date stamp only while it
 // is the same file still: a page edited between the walks, even to the same length, is read.
-TEST(PagesWithoutDateStamps, AreReadAgainOnceTheyChange) {
+TEST(DateStampsSeen, PagesAreReadAgainOnceTheyChange) {
   TempDir dir;
   const std::string stamped = "<!-- FileUpdate: -->x<!-- /FileUpdate -->";
   const std::string plain = "<p>" + std::string(stamped.size() - 7, 'n') + "</p>";
@@ -113,7 +113,8 @@ TEST(PagesWithoutDateStamps, AreReadAgainOnceTheyChange) {
   for (const char* name : {"same_length.htm", "longer.htm", "kept.htm"}) {
     UpdatePageStamps(tool, host, dir / name, 4);
   }
-  ASSERT_EQ(tool.job.PagesWithoutDateStamps.size(), 3u);
+  ASSERT_EQ(tool.job.DateStamps.size(), 3u);
+  for (const auto& [path, seen] : tool.job.DateStamps) EXPECT_TRUE(seen.stamps.empty()) << path;
 
   WriteFile(dir / "same_length.htm", stamped);
   WriteFile(dir / "longer.htm", stamped + "<p>more</p>");
@@ -126,6 +127,44 @@ TEST(PagesWithoutDateStamps, AreReadAgainOnceTheyChange) {
     const std::string now = ReadFile(dir / name);
     EXPECT_EQ(now.find(stamped), std::string::npos) << name << " was passed over: " << now;
   }
+}
+
+// The second date walk passes over pages the first one wrote while their
+// stamps still hold their values; whatever changed in between is still brought up to date.
+TEST(DateStampsSeen, TheSecondDateWalkStillSeesWhatChangedAfterTheFirst) {
+  TempDir dir;
+  const std::string site = dir / "site";
+  auto stamp = [](const std::string& argument) {
+    return "<!-- FileUpdate:" + argument + " -->x<!-- /FileUpdate -->";
+  };
+  WriteFile(site + "/a.htm", "<p>" + stamp("ThisFile") + "</p>");
+  WriteFile(site + "/b.htm", "<p>" + stamp("c.htm") + "</p>");   // c.htm changes after b.htm
+  WriteFile(site + "/c.htm", "<p>" + stamp("ThisFile") + "</p>");
+  WriteFile(site + "/d.htm", "<p>" + stamp("missing.htm") + stamp("sub") + "</p>");
+  WriteFile(site + "/sub/e.htm", "<p>e</p>");
+  for (const char* page : {"a.htm", "b.htm", "c.htm", "d.htm", "sub/e.htm"}) {
+    SetModificationTime(site + "/" + page, k2001);
+  }
+  Tool tool;
+  RecordingHost host;
+  ProcessRequest request;
+  request.FldrData = site + "/a.htm";
+  request.DSSChk = true;
+  Process(tool, host, request);
+  EXPECT_TRUE(host.problems.empty());
+  time_t now = time(nullptr);
+  std::tm local {};
+  localtime_r(&now, &local);
+  const std::string today = FileDateText({local.tm_mday, local.tm_mon + 1, local.tm_year + 1900});
+  auto stamped = [](const std::string& argument, const std::string& value) {
+    return "<!-- FileUpdate:" + argument + " -->" + value + "<!-- /FileUpdate -->";
+  };
+  EXPECT_EQ(ReadFile(site + "/a.htm"), "<p>" + stamped("ThisFile", today) + "</p>\r\n");
+  EXPECT_EQ(ReadFile(site + "/b.htm"), "<p>" + stamped("c.htm", today) + "</p>\r\n");
+  EXPECT_EQ(ReadFile(site + "/c.htm"), "<p>" + stamped("ThisFile", today) + "</p>\r\n");
+  EXPECT_EQ(ReadFile(site + "/d.htm"), "<p>" + stamped("missing.htm", "Not Found") +
+                                           stamped("sub", FolderDateText(PackDate({1, 1, 2001}))) +
+                                           "</p>\r\n");
 }
 
 }  // namespace
