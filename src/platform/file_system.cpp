@@ -445,9 +445,10 @@ std::string ReplaceThroughTemporary(const std::string& path, std::string_view he
 }  // namespace
 
 std::string ReplacePageFile(const std::string& path, std::string_view head, std::string_view tail,
-                            std::optional<std::string_view> read_text, PageTimes* times) {
+                            std::optional<std::string_view> read_text, PageTimes* times,
+                            const PageWriteOptions* options) {
   if (JournalWriter* journal = ActiveJournal()) {
-    return journal->ReplacePage(path, head, tail, read_text, times);
+    return journal->ReplacePage(path, head, tail, read_text, times, options);
   }
   return ReplaceThroughTemporary(path, head, tail, true, times);
 }

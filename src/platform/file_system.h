@@ -158,9 +158,16 @@ struct PageTimes {
   std::int64_t after_sec = 0;
   std::int64_t after_nsec = 0;
 };
+// options, when given, asks for a write of unchanged bytes, or for a given modification time;
+// both only while a journal is active.
+struct PageWriteOptions {
+  bool even_if_same = false;                // written and dated also when no byte changes
+  std::optional<std::int64_t> mtime_ns;     // the modification time it gets, instead of now
+};
 std::string ReplacePageFile(const std::string& path, std::string_view head, std::string_view tail,
                             std::optional<std::string_view> read_text = std::nullopt,
-                            PageTimes* times = nullptr);
+                            PageTimes* times = nullptr,
+                            const PageWriteOptions* options = nullptr);
 
 // Replaces the file at path by content through a temporary file beside it that gets the old
 // file's mode, owner and group and is renamed over it. A folder without write bit is refused.

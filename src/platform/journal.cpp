@@ -817,7 +817,7 @@ std::string JournalWriter::Sync() {
 std::string JournalWriter::ReplacePage(const std::string& path, std::string_view head,
                                        std::string_view tail,
                                        std::optional<std::string_view> read_text,
-                                       PageTimes* times) {
+                                       PageTimes* times, const PageWriteOptions* options) {
   if (!error_.empty()) return "not rewritten: " + error_;
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) {
@@ -858,13 +858,20 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   }
   const std::size_t original_size = original.size() + original_end.size();
   const std::size_t new_size = head.size() + tail.size();
-  if (new_size == original_size && SameParts(original, original_end, head, tail)) return {};
+  if (new_size == original_size && (options == nullptr || !options->even_if_same) &&
+      SameParts(original, original_end, head, tail)) {
+    return {};
+  }
   ContentHasher new_hash;
   new_hash.Add(head);
   new_hash.Add(tail);
 
   timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
+  if (options != nullptr && options->mtime_ns) {
+    now.tv_sec = static_cast<time_t>(*options->mtime_ns / 1'000'000'000);
+    now.tv_nsec = static_cast<long>(*options->mtime_ns % 1'000'000'000);
+  }
   ContentHasher original_hasher;
   original_hasher.Add(original);
   original_hasher.Add(original_end);

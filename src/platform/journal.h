@@ -84,9 +84,11 @@ class JournalWriter {
   // read_text, when given, is the page as the caller read it without its trailing breaks;
   // while the page is still the one last read whole, the original is rebuilt from it.
   // times, when given, gets the page's modification times before and after (PageTimes).
+  // options as ReplacePageFile takes them.
   std::string ReplacePage(const std::string& path, std::string_view head, std::string_view tail,
                           std::optional<std::string_view> read_text = std::nullopt,
-                          PageTimes* times = nullptr);
+                          PageTimes* times = nullptr,
+                          const PageWriteOptions* options = nullptr);
 
   // Before a list page at path is created or emptied: writes what is queued, then records the
   // page's original bytes, or that the run creates it. Returns an empty text on success.

@@ -170,7 +170,9 @@ void Process(Tool& tool, JobHost& host, const ProcessRequest& request) {
       RunWalk(tool, host, "Tessarine 2: File Size Checking", 4, false);
       write_queued();
       tool.job.FolderDates.clear();
+      tool.job.AnotherDateWalkFollows = true;
       RunWalk(tool, host, "Tessarine 2: File Datestamp Checking", 10, false);
+      tool.job.AnotherDateWalkFollows = false;
       write_queued();
       tool.job.FileCount = 0;
       tool.job.FolderDates.clear();

@@ -1,10 +1,12 @@
 #include "stamps/stamps.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <ctime>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "platform/file_system.h"
 #include "platform/journal.h"
@@ -68,8 +70,10 @@ using RegionValueSource =
 
 // ReplaceStamps, with the region handed to value too. Returns true and the new text in out
 // when a region changed; false, out untouched, when the text stays as it is.
+// changes, when given, gets every region replaced, in text order.
 bool ReplaceStampRegions(std::string_view text, std::string_view name,
-                         const RegionValueSource& value, std::string& out) {
+                         const RegionValueSource& value, std::string& out,
+                         std::vector<RegionChange>* changes = nullptr) {
   const std::string opening = "<!-- " + std::string(name) + ":";
   const std::string closing = "<!-- /" + std::string(name);
   // Only the name part of the closing marker is tested; its next four characters go with it.
@@ -94,6 +98,7 @@ bool ReplaceStampRegions(std::string_view text, std::string_view name,
     if (region == wanted) continue;
     if (result.empty()) result.reserve(text.size() + wanted.size());
     result.append(text.substr(copied, e + kMarkerEnd.size() - copied));
+    if (changes != nullptr) changes->push_back({result.size(), wanted.size(), std::string(region)});
     result.append(wanted);
     const std::string_view closing_marker = text.substr(k, closing_length);
     result.append(closing_marker);
@@ -116,13 +121,18 @@ std::vector<std::pair<std::string, std::string>> DateStampsIn(std::string_view t
   return stamps;
 }
 
-// Returns true when a date walk would leave the page at path as it is: it is the page seen
-// then, and each stamp's value is the text its region holds. Asks for the values in the order
-// the walk would.
-bool DateStampsStillHold(Tool& tool, JobHost& host, const std::string& path,
+enum class Seen {
+  kHolds,         // the page seen then, each stamp's value the text its region holds
+  kValuesDiffer,  // the page seen then, but some value is another now
+  kChanged,       // not the page seen then, or not known to be
+};
+
+// Tells whether a date walk would leave the page at path as it is. Asks for the values in the
+// order the walk would, up to the first that differs.
+Seen DateStampsStillHold(Tool& tool, JobHost& host, const std::string& path,
                          const DateStampsSeen& seen) {
   std::optional<FileSignature> now = SignatureOf(path);
-  if (!now) return false;
+  if (!now) return Seen::kChanged;
   if (seen.written) {
     // Still as the journal wrote it, and that write was this one: a page still queued has no
     // such signature yet, or an older one.
@@ -132,16 +142,41 @@ bool DateStampsStillHold(Tool& tool, JobHost& host, const std::string& path,
     if (!written || *written != *now || now->size != seen.signature.size ||
         now->mtime_sec != seen.signature.mtime_sec ||
         now->mtime_nsec != seen.signature.mtime_nsec) {
-      return false;
+      return Seen::kChanged;
     }
   } else if (*now != seen.signature) {
-    return false;
+    return Seen::kChanged;
   }
   const PathInfo self{PathKind::kFile, now->size, LocalDateOf(now->mtime_sec), now->id};
   for (const auto& [argument, region] : seen.stamps) {
-    if (StampValue(tool, host, path, kDateStampName, argument, &self) != region) return false;
+    if (StampValue(tool, host, path, kDateStampName, argument, &self) != region) {
+      return Seen::kValuesDiffer;
+    }
   }
-  return true;
+  return Seen::kHolds;
+}
+
+// Returns the text that text was before changes (in its own positions, in text order).
+std::string Reverted(std::string_view text, const std::vector<RegionChange>& changes) {
+  std::string before;
+  before.reserve(text.size());
+  std::size_t copied = 0;
+  for (const RegionChange& change : changes) {
+    before.append(text.substr(copied, change.at - copied));
+    before.append(change.was);
+    copied = change.at + change.length;
+  }
+  before.append(text.substr(copied));
+  return before;
+}
+
+std::optional<LocalDate> TodaysDate() {
+  return LocalDateOf(static_cast<std::int64_t>(std::time(nullptr)));
+}
+
+std::int64_t Today() {
+  const std::optional<LocalDate> today = TodaysDate();
+  return today ? PackDate(*today) : 0;
 }
 
 }  // namespace
@@ -168,14 +203,23 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
   if (name.empty()) return;
   host.SetTitle(JobCaption(tool.job));
   std::unordered_map<std::string, DateStampsSeen>& seen = tool.job.DateStamps;
+  // A page that the first date walk wrote as it guessed the second would make it.
+  std::vector<RegionChange> guessed;
   if (code == kDateStampCode) {
     auto known = seen.find(path);
-    if (known != seen.end() && DateStampsStillHold(tool, host, path, known->second)) return;
+    if (known != seen.end()) {
+      const Seen now = DateStampsStillHold(tool, host, path, known->second);
+      if (now == Seen::kHolds &&
+          (known->second.guessed.empty() || known->second.guessed_day == Today())) {
+        return;
+      }
+      if (now != Seen::kChanged) guessed = std::move(known->second.guessed);
+    }
   }
   JournalWriter* journal = ActiveJournal();
   if (journal != nullptr) journal->RememberWrittenPages();
-  std::string text;
-  if (!ReadPage(host, path, text)) {
+  std::string read;
+  if (!ReadPage(host, path, read)) {
     seen.erase(path);
     return;
   }
@@ -183,44 +227,128 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
   // needs not ask again.
   const LastRead& last = LastWholeRead();
   std::optional<PathInfo> self;
-  if (last.buffer == text.data()) {
+  if (last.buffer == read.data()) {
     self = PathInfo{PathKind::kFile, last.signature.size, LocalDateOf(last.signature.mtime_sec),
                     last.signature.id};
   }
+  // Stamps are brought up to date in the text the first date walk made, as the page would
+  // hold it had that walk not guessed.
+  const std::string made = guessed.empty() ? std::string() : Reverted(read, guessed);
+  const std::string_view text = guessed.empty() ? std::string_view(read) : std::string_view(made);
+
   // Only a date walk's own values tell what the next date walk would find; the size walk can
   // only tell a page that has no date stamp at all.
   std::vector<std::pair<std::string, std::string>> values;
+  bool self_behind = false;  // a stamp naming the page shows a day other than today
+  std::string today_text;
   std::string out;
   const bool changed = ReplaceStampRegions(
       text, name,
       [&](std::string_view argument, std::string_view) {
         std::string value = StampValue(tool, host, path, name, argument, self ? &*self : nullptr);
-        if (code == kDateStampCode) values.emplace_back(argument, value);
+        if (code == kDateStampCode) {
+          if (StampTarget(path, argument) == path) {
+            if (today_text.empty()) {
+              const std::optional<LocalDate> today = TodaysDate();
+              today_text = today ? FileDateText(*today) : std::string(kTargetNotFound);
+            }
+            self_behind = self_behind || value != today_text;
+          }
+          values.emplace_back(argument, value);
+        }
         return value;
       },
       out);
+
+  if (!guessed.empty()) {
+    // What the walk before wrote was a guess: the page must end as it would have without one.
+    PageTimes times;
+    if (!changed) {
+      // Left as that walk made it, and dated as it dated it.
+      PageWriteOptions as_made;
+      as_made.mtime_ns = last.signature.mtime_sec * 1'000'000'000 + last.signature.mtime_nsec;
+      RewritePage(host, path, read, text, as_made, &times);
+      seen.erase(path);
+      return;
+    }
+    PageWriteOptions rewrite;
+    rewrite.even_if_same = true;
+    RewritePage(host, path, read, out, rewrite, &times);
+    seen.erase(path);
+    if (!times.known || tool.job.FolderDates.empty()) return;
+    const std::optional<LocalDate> before = LocalDateOf(times.before_sec);
+    const std::optional<LocalDate> after = LocalDateOf(times.after_sec);
+    NotePageRewritten(tool, path, before ? PackDate(*before) : 0, after ? PackDate(*after) : 0);
+    return;
+  }
+
   if (!changed) {
     if (self && SignatureSettled(last.signature) &&
         (code == kDateStampCode || FindText(text, kDateStampOpening) == kNotFound)) {
       // Every region holds its value.
-      seen[path] = DateStampsSeen{last.signature, false, std::move(values)};
+      seen[path] = DateStampsSeen{last.signature, false, std::move(values), {}, 0};
     } else {
       seen.erase(path);
     }
     return;
   }
+
+  // Once written, the page's stamps that name it show the day of the write; the second date
+  // walk would only bring those up to date. When every other value stays as it is, that walk
+  // can pass over the page if it is written so now.
+  std::vector<std::pair<std::string, std::string>> next_values;
+  std::vector<RegionChange> guess_changes;
+  std::string guess;
+  bool guessing = false;
+  if (code == kDateStampCode && self_behind && journal != nullptr &&
+      tool.job.AnotherDateWalkFollows) {
+    bool known_values = true;
+    guessing = ReplaceStampRegions(
+        out, name,
+        [&](std::string_view argument, std::string_view region) {
+          std::string value;
+          if (StampTarget(path, argument) == path) {
+            value = today_text;
+          } else {
+            auto found = std::find_if(values.begin(), values.end(),
+                                      [&](const auto& pair) { return pair.first == argument; });
+            if (found == values.end()) {
+              known_values = false;
+              value = std::string(region);
+            } else {
+              value = found->second;
+            }
+          }
+          next_values.emplace_back(argument, value);
+          return value;
+        },
+        guess, &guess_changes);
+    // A guess that gave the page back its old text would leave it unwritten, as this walk
+    // would not.
+    guessing = guessing && known_values && guess != text;
+  }
+  const std::string& written = guessing ? guess : out;
   PageTimes times;
-  WritePageIfChanged(host, path, text, out, &times);
+  WritePageIfChanged(host, path, text, written, &times);
   if (times.known && journal != nullptr &&
-      (code == kDateStampCode || FindText(out, kDateStampOpening) == kNotFound)) {
+      (code == kDateStampCode || FindText(written, kDateStampOpening) == kNotFound)) {
     // As the journal will have written it: the new text and its line break, dated then.
     DateStampsSeen& page = seen[path];
     page.signature = FileSignature{};
-    page.signature.size = static_cast<std::int64_t>(out.size() + 2);
+    page.signature.size = static_cast<std::int64_t>(written.size() + 2);
     page.signature.mtime_sec = times.after_sec;
     page.signature.mtime_nsec = times.after_nsec;
     page.written = true;
-    page.stamps = code == kDateStampCode ? DateStampsIn(out) : decltype(page.stamps){};
+    if (guessing) {
+      page.stamps = std::move(next_values);
+      page.guessed = std::move(guess_changes);
+      const std::optional<LocalDate> day = LocalDateOf(times.after_sec);
+      page.guessed_day = day ? PackDate(*day) : 0;
+    } else {
+      page.stamps = code == kDateStampCode ? DateStampsIn(written) : decltype(page.stamps){};
+      page.guessed.clear();
+      page.guessed_day = 0;
+    }
   } else {
     seen.erase(path);
   }

@@ -53,6 +53,14 @@ struct FolderDateCache {
 
 // The date stamps of a page as the last stamp walk left it: what lets a date walk tell, without
 // reading the page, that it would leave the page as it is.
+// A region that a stamp pass replaced: where the new text stands, its length, and what the
+// region held before.
+struct RegionChange {
+  std::size_t at = 0;
+  std::size_t length = 0;
+  std::string was;
+};
+
 struct DateStampsSeen {
   // The page as it was then: read and not changed (settled, see SignatureSettled), or as the
   // journal wrote it (written; its size and modification time as the walk made them).
@@ -61,6 +69,11 @@ struct DateStampsSeen {
   // Argument and region text of every date stamp pair that a date walk would handle, in text
   // order.
   std::vector<std::pair<std::string, std::string>> stamps;
+  // When not empty, the first date walk wrote the page already as the second would make it,
+  // giving its stamps that name the page itself the day of that write (guessed_day, a
+  // PackDate): these changes lead back to the text that walk itself made.
+  std::vector<RegionChange> guessed;
+  std::int64_t guessed_day = 0;
 };
 
 struct JobState {
@@ -85,6 +98,8 @@ struct JobState {
   // walk passes over a page that is unchanged since and whose stamps all still hold their
   // values, instead of reading it.
   std::unordered_map<std::string, DateStampsSeen> DateStamps;
+  // True during the first of the two date walks: what it writes, the second one reads again.
+  bool AnotherDateWalkFollows = false;
 };
 
 }  // namespace ts2

@@ -27,6 +27,14 @@ void WritePageIfChanged(JobHost& host, const std::string& path, std::string_view
   ReportJournalProblems(host);
 }
 
+void RewritePage(JobHost& host, const std::string& path, std::string_view old_text,
+                 std::string_view new_text, const PageWriteOptions& options, PageTimes* times) {
+  if (new_text == old_text && !options.even_if_same) return;
+  std::string error = ReplacePageFile(path, new_text, "\r\n", old_text, times, &options);
+  if (!error.empty()) host.ReportProblem(path, error);
+  ReportJournalProblems(host);
+}
+
 void ReportJournalProblems(JobHost& host) {
   if (JournalWriter* journal = ActiveJournal()) {
     for (const JournalProblem& problem : journal->TakeProblems()) {

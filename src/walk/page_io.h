@@ -21,6 +21,11 @@ void StripTrailingBreaks(std::string& text);
 void WritePageIfChanged(JobHost& host, const std::string& path, std::string_view old_text,
                         std::string_view new_text, PageTimes* times = nullptr);
 
+// Rewrites the page as new_text + CR LF as options ask (ReplacePageFile), even when new_text
+// is old_text if they ask so. A failure is reported and leaves the page as it was.
+void RewritePage(JobHost& host, const std::string& path, std::string_view old_text,
+                 std::string_view new_text, const PageWriteOptions& options, PageTimes* times);
+
 // Reports what the running command's journal met while writing pages queued earlier.
 void ReportJournalProblems(JobHost& host);
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 #include <string>
 
+#include "platform/journal.h"
 #include "process/process.h"
 #include "stamps/stamp_values.h"
 #include "stamps/stamps.h"
@@ -165,6 +167,79 @@ TEST(DateStampsSeen, TheSecondDateWalkStillSeesWhatChangedAfterTheFirst) {
   EXPECT_EQ(ReadFile(site + "/d.htm"), "<p>" + stamped("missing.htm", "Not Found") +
                                            stamped("sub", FolderDateText(PackDate({1, 1, 2001}))) +
                                            "</p>\r\n");
+}
+
+// The first date walk writes a page whose stamps name the page itself as the second walk would
+// make it. The second walk must still end with what it would have made of the first walk's
+// own text, and date the page as it would have.
+class GuessedPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tool.job.Operations = &Operations();
+    scope.emplace(journal);
+  }
+  void FirstWalk(const std::string& page) {
+    tool.job.AnotherDateWalkFollows = true;
+    UpdatePageStamps(tool, host, page, 10);
+    tool.job.AnotherDateWalkFollows = false;
+    journal.Flush();
+  }
+  static std::string Stamp(const std::string& argument, const std::string& value) {
+    return "<!-- FileUpdate:" + argument + " -->" + value + "<!-- /FileUpdate -->";
+  }
+  static std::string Today() {
+    time_t now = time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    return FileDateText({local.tm_mday, local.tm_mon + 1, local.tm_year + 1900});
+  }
+
+  TempDir dir;
+  Tool tool;
+  RecordingHost host;
+  JournalWriter journal{dir.path(), "process"};
+  std::optional<JournalScope> scope;
+};
+
+TEST_F(GuessedPageTest, IsWrittenAgainWhenTheDayTurnedBetweenTheWalks) {
+  const std::string page = dir / "p.htm";
+  WriteFile(page, "<p>" + Stamp("ThisFile", "x") + "</p>");
+  SetModificationTime(page, k2001);
+  FirstWalk(page);
+  const std::string guessed = "<p>" + Stamp("ThisFile", Today()) + "</p>\r\n";
+  ASSERT_EQ(ReadFile(page), guessed);
+  ASSERT_EQ(tool.job.DateStamps.count(page), 1u);
+  ASSERT_FALSE(tool.job.DateStamps[page].guessed.empty());
+
+  tool.job.DateStamps[page].guessed_day -= 1;  // as if written yesterday
+  const std::int64_t first = testing::ModificationTimeNs(page);
+  struct timespec pause = {0, 20'000'000};
+  nanosleep(&pause, nullptr);
+  UpdatePageStamps(tool, host, page, 10);
+  journal.Flush();
+  EXPECT_TRUE(host.problems.empty());
+  EXPECT_EQ(ReadFile(page), guessed);
+  EXPECT_GT(testing::ModificationTimeNs(page), first) << "the second walk's write was left out";
+}
+
+TEST_F(GuessedPageTest, EndsAsTheFirstWalksOwnTextWouldWhenAnotherValueChanged) {
+  const std::string page = dir / "q.htm";
+  const std::string other = dir / "other.htm";
+  WriteFile(other, "<p>other</p>");
+  SetModificationTime(other, k2001);
+  WriteFile(page, "<p>" + Stamp("ThisFile", "x") + Stamp("other.htm", "x") + "</p>");
+  SetModificationTime(page, k2001);
+  FirstWalk(page);
+  const std::string day_2001 = FileDateText({1, 1, 2001});
+  ASSERT_EQ(ReadFile(page),
+            "<p>" + Stamp("ThisFile", Today()) + Stamp("other.htm", day_2001) + "</p>\r\n");
+
+  SetModificationTime(other, k2099);
+  UpdatePageStamps(tool, host, page, 10);
+  journal.Flush();
+  EXPECT_TRUE(host.problems.empty());
+  EXPECT_EQ(ReadFile(page), "<p>" + Stamp("ThisFile", Today()) +
+                                Stamp("other.htm", FileDateText({31, 12, 2099})) + "</p>\r\n");
 }
 
 }  // namespace
