@@ -201,7 +201,7 @@ std::optional<std::int64_t> FileLength(const std::string& path) {
   struct stat st {};
   if (path.empty() || stat(path.c_str(), &st) != 0) return std::nullopt;
   if (const PendingPage* page = PendingFor(st)) {
-    return static_cast<std::int64_t>(page->content.size());
+    return page->Length();
   }
   return static_cast<std::int64_t>(st.st_size);
 }
@@ -234,7 +234,7 @@ PathInfo InfoOf(const std::string& path) {
   info.id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   std::int64_t seconds = st.st_mtim.tv_sec;
   if (const PendingPage* page = PendingFor(st)) {
-    info.length = static_cast<std::int64_t>(page->content.size());
+    info.length = page->Length();
     seconds = page->mtime_sec;
   }
   info.date = LocalDateOf(seconds);
@@ -299,7 +299,8 @@ void PrefetchFiles(const std::string& folder, const std::vector<std::string>& na
   }
 }
 
-std::string ReadWholeFile(const std::string& path, std::string& out) {
+namespace {
+std::string ReadFile(const std::string& path, std::string& out, bool as_made) {
   out.clear();
   // Until this read succeeds, no text is the last one read: a buffer at the same place may
   // hold other bytes.
@@ -316,10 +317,15 @@ std::string ReadWholeFile(const std::string& path, std::string& out) {
     close(fd);
     return "not a regular file";
   }
-  if (const PendingPage* page = PendingFor(st)) {
+  if (const PendingPage* page = as_made ? PendingFor(st) : nullptr) {
     close(fd);
-    out = page->content;
-    return {};
+    if (!page->held) {
+      out = page->content;
+      return {};
+    }
+    std::string error;
+    out = ActiveJournal()->HeldText(*page, error);
+    return error;
   }
   auto expected = static_cast<std::size_t>(st.st_size);
   // The buffer is reused from page to page: grown in place it would double, and a page would
@@ -364,6 +370,15 @@ std::string ReadWholeFile(const std::string& path, std::string& out) {
   last.trailing_breaks.assign(out, text_end == std::string::npos ? 0 : text_end + 1);
   last.buffer = out.data();
   return {};
+}
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path, std::string& out) {
+  return ReadFile(path, out, true);
+}
+
+std::string ReadFileOnDisk(const std::string& path, std::string& out) {
+  return ReadFile(path, out, false);
 }
 
 namespace {

@@ -124,6 +124,10 @@ std::string ErrorText(int err);
 // a file that yields fewer or more bytes than its size is a failure, never a cut text.
 std::string ReadWholeFile(const std::string& path, std::string& out);
 
+// Reads the file at path as ReadWholeFile does, but as it stands on disk: a page the journal
+// still holds or queues gives its bytes on disk, not the command's new text.
+std::string ReadFileOnDisk(const std::string& path, std::string& out);
+
 // Returns true while many of the latest whole reads have had to wait for the disk (the pages
 // are not in memory).
 bool ReadsWaitForTheDisk();

@@ -837,7 +837,23 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   std::string_view original;
   std::string_view original_end;
   const LastRead& last = LastWholeRead();
-  if (queued != pending_.end()) {
+  // A page held back is journaled from its bytes on disk; lookups saw it dated when held.
+  std::optional<std::pair<std::int64_t, std::int64_t>> held_time;
+  if (auto held = held_.find(key); held != held_.end()) {
+    const FileSignature disk = held->second.disk;
+    held_time.emplace(held->second.mtime_sec, held->second.mtime_nsec);
+    held_.erase(held);
+    if (held_original_path_ == path && last.buffer == held_original_.data() &&
+        last.signature == disk) {
+      original = held_original_;
+    } else if (std::string error = ReadFileOnDisk(path, read_back); !error.empty()) {
+      return "cannot read before writing: " + error;
+    } else if (LastWholeRead().signature != disk) {
+      return "changed on disk while the command ran; not rewritten";
+    } else {
+      original = read_back;
+    }
+  } else if (queued != pending_.end()) {
     original = queued->second.content;
   } else if (read_text && read_text->data() == last.buffer &&
              last.signature.id == FileId{static_cast<std::uint64_t>(st.st_dev),
@@ -851,7 +867,7 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
     // second read.
     original = *read_text;
     original_end = last.trailing_breaks;
-  } else if (std::string error = ReadWholeFile(path, read_back); !error.empty()) {
+  } else if (std::string error = ReadFileOnDisk(path, read_back); !error.empty()) {
     return "cannot read before writing: " + error;
   } else {
     original = read_back;
@@ -919,7 +935,7 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
     const std::size_t problems = problems_.size();
     WritePending(page, head, tail);
     if (times != nullptr && problems_.size() == problems) {
-      *times = {true, old_sec, now.tv_sec, now.tv_nsec};
+      *times = {true, held_time ? held_time->first : old_sec, now.tv_sec, now.tv_nsec};
     }
     return {};
   }
@@ -943,7 +959,9 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   page.mtime_nsec = now.tv_nsec;
   pending_bytes_ += static_cast<std::int64_t>(page.content.size());
   // Lookups see the page dated now from here on, written or still queued.
-  if (times != nullptr) *times = {true, old_sec, now.tv_sec, now.tv_nsec};
+  if (times != nullptr) {
+    *times = {true, held_time ? held_time->first : old_sec, now.tv_sec, now.tv_nsec};
+  }
   if (pending_.size() >= kBatchPages || pending_bytes_ >= kBatchBytes) Flush();
   return {};
 }
@@ -1041,7 +1059,7 @@ void JournalWriter::WritePending(const PendingPage& page, std::string_view head,
 }
 
 std::string JournalWriter::NoteListPageOpen(const std::string& path) {
-  Flush();
+  WriteHeld();
   if (!error_.empty()) return "not written: " + error_;
   struct stat st {};
   std::string payload;
@@ -1076,7 +1094,7 @@ void JournalWriter::NoteListPageClosed(const std::string& path, std::int64_t len
 
 std::string JournalWriter::NoteRename(const std::string& folder, const std::string& from,
                                       const std::string& to) {
-  Flush();
+  WriteHeld();
   if (!error_.empty()) return "not renamed: " + error_;
   std::string payload;
   PutText(payload, folder);
@@ -1084,6 +1102,86 @@ std::string JournalWriter::NoteRename(const std::string& folder, const std::stri
   PutText(payload, to);
   if (std::string error = Append('R', payload); !error.empty()) return error;
   return Sync();
+}
+
+bool JournalWriter::HoldPage(const std::string& path, const FileSignature& disk, std::size_t cut,
+                             std::vector<TextEdit> edits, std::string_view tail,
+                             PageTimes* times, std::string* refusal) {
+  refusal->clear();
+  if (!error_.empty()) return false;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return false;
+  if (std::string why = WriteRefusal(path, st); !why.empty()) {
+    *refusal = why;
+    return false;
+  }
+  auto key = std::make_pair(st.st_dev, st.st_ino);
+  // Only a page as it stands on disk, with no other name and no change queued, is held.
+  if (st.st_nlink > 1 || pending_.count(key) != 0 || held_.count(key) != 0 ||
+      disk.id != FileId{static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino)} ||
+      disk.size != st.st_size || disk.mtime_sec != st.st_mtim.tv_sec ||
+      disk.mtime_nsec != st.st_mtim.tv_nsec) {
+    return false;
+  }
+  std::int64_t length = static_cast<std::int64_t>(cut + tail.size());
+  for (const TextEdit& edit : edits) {
+    length += static_cast<std::int64_t>(edit.text.size()) - static_cast<std::int64_t>(edit.length);
+  }
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  PendingPage& page = held_[key];
+  page.path = path;
+  page.held = true;
+  page.disk = disk;
+  page.cut = cut;
+  page.edits = std::move(edits);
+  page.held_tail = std::string(tail);
+  page.held_length = length;
+  page.mtime_sec = now.tv_sec;
+  page.mtime_nsec = now.tv_nsec;
+  if (times != nullptr) *times = {true, st.st_mtim.tv_sec, now.tv_sec, now.tv_nsec};
+  return true;
+}
+
+std::string JournalWriter::HeldText(const PendingPage& page, std::string& error) {
+  held_original_path_.clear();
+  if (std::string failed = ReadFileOnDisk(page.path, held_original_); !failed.empty()) {
+    error = failed;
+    return {};
+  }
+  if (LastWholeRead().signature != page.disk || held_original_.size() < page.cut) {
+    error = "changed on disk while the command ran";
+    return {};
+  }
+  held_original_path_ = page.path;
+  std::string text;
+  text.reserve(static_cast<std::size_t>(page.held_length));
+  std::size_t copied = 0;
+  for (const TextEdit& edit : page.edits) {
+    text.append(held_original_, copied, edit.at - copied);
+    text.append(edit.text);
+    copied = edit.at + edit.length;
+  }
+  text.append(held_original_, copied, page.cut - copied);
+  text.append(page.held_tail);
+  return text;
+}
+
+void JournalWriter::WriteHeld() {
+  while (!held_.empty()) {
+    PendingPage page = std::move(held_.begin()->second);
+    held_.erase(held_.begin());
+    std::string error;
+    std::string text = HeldText(page, error);
+    if (error.empty()) {
+      PageWriteOptions as_held;
+      as_held.mtime_ns = page.mtime_sec * 1'000'000'000 + page.mtime_nsec;
+      error = ReplacePage(page.path, text, {}, std::nullopt, nullptr, &as_held);
+    }
+    if (!error.empty()) problems_.push_back({page.path, error + "; not rewritten"});
+  }
+  Flush();
 }
 
 std::optional<FileSignature> JournalWriter::WrittenSignature(const std::string& path) const {
@@ -1094,7 +1192,9 @@ std::optional<FileSignature> JournalWriter::WrittenSignature(const std::string& 
 
 const PendingPage* JournalWriter::Pending(dev_t dev, ino_t ino) const {
   auto found = pending_.find({dev, ino});
-  return found == pending_.end() ? nullptr : &found->second;
+  if (found != pending_.end()) return &found->second;
+  auto held = held_.find({dev, ino});
+  return held == held_.end() ? nullptr : &held->second;
 }
 
 std::vector<JournalProblem> JournalWriter::TakeProblems() {
@@ -1107,7 +1207,7 @@ std::vector<JournalProblem> JournalWriter::Finish() {
   if (finished_) return TakeProblems();
   finished_ = true;
   if (fd_ >= 0) {
-    Flush();
+    WriteHeld();
     if (records_ == 0) {
       unlink(path_.c_str());
       close(fd_);

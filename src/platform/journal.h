@@ -46,7 +46,14 @@ struct JournalProblem {
   std::string what;
 };
 
-// The new text of a page that is journaled but not yet written.
+// A change of bytes [at, at + length) of a text into text.
+struct TextEdit {
+  std::size_t at = 0;
+  std::size_t length = 0;
+  std::string text;
+};
+
+// The new text of a page that is journaled but not yet written, or held back (HoldPage).
 struct PendingPage {
   std::string path;
   std::string content;
@@ -65,6 +72,18 @@ struct PendingPage {
   std::vector<Change> changes;
   mode_t disk_mode = 0;
   bool through_temporary = false;  // a page with other hard links keeps them as they were
+  // Held back: nothing journaled or written yet. The new text is the page's bytes on disk,
+  // while they are still those of disk, up to cut and with edits made, followed by held_tail.
+  bool held = false;
+  FileSignature disk;
+  std::size_t cut = 0;
+  std::vector<TextEdit> edits;
+  std::string held_tail;
+  std::int64_t held_length = 0;
+
+  std::int64_t Length() const {
+    return held ? held_length : static_cast<std::int64_t>(content.size());
+  }
 };
 
 class JournalWriter {
@@ -103,6 +122,20 @@ class JournalWriter {
   // Writes every queued page. Problems go to TakeProblems.
   void Flush();
 
+  // Holds back the change of the page at path, which stands on disk as disk says, to the
+  // bytes it has up to cut with edits made and tail after them: lookups see the page changed
+  // and dated now from here on, but nothing is journaled or written until the command changes
+  // the page again (the two changes then cost one write) or WriteHeld. Returns true when held;
+  // false when the page is written as usual instead, with *refusal saying why it may not be
+  // written at all (empty: it may).
+  bool HoldPage(const std::string& path, const FileSignature& disk, std::size_t cut,
+                std::vector<TextEdit> edits, std::string_view tail, PageTimes* times,
+                std::string* refusal);
+  // Journals and writes every page held back, dated when it was held.
+  void WriteHeld();
+  // Returns the new text of a held page; error tells when the page changed on disk since.
+  std::string HeldText(const PendingPage& page, std::string& error);
+
   // Returns the queued page that is the file (dev, ino), or nullptr.
   const PendingPage* Pending(dev_t dev, ino_t ino) const;
 
@@ -137,6 +170,10 @@ class JournalWriter {
   std::int64_t records_ = 0;
   bool finished_ = false;
   std::map<std::pair<dev_t, ino_t>, PendingPage> pending_;
+  std::map<std::pair<dev_t, ino_t>, PendingPage> held_;
+  // The bytes on disk of the held page whose text was made last, for its journal record.
+  std::string held_original_;
+  std::string held_original_path_;
   std::int64_t pending_bytes_ = 0;
   std::vector<JournalProblem> problems_;
   bool remember_written_ = false;

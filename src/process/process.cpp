@@ -159,21 +159,24 @@ void Process(Tool& tool, JobHost& host, const ProcessRequest& request) {
     }
     if (request.DSSChk) {
       // Each stamp walk's pages are written before the next walk starts, so that it can tell
-      // them unchanged from their signatures without reading them.
-      auto write_queued = [&] {
+      // them unchanged from their signatures without reading them. Only the pages with date
+      // stamps that the size walk changed wait for the first date walk, which changes most of
+      // them again: both changes then cost one write.
+      auto write_queued = [&](bool held_too) {
         if (JournalWriter* active = ActiveJournal()) {
+          if (held_too) active->WriteHeld();
           active->Flush();
           ReportJournalProblems(host);
         }
       };
       tool.job.DateStamps.clear();
       RunWalk(tool, host, "Tessarine 2: File Size Checking", 4, false);
-      write_queued();
+      write_queued(false);
       tool.job.FolderDates.clear();
       tool.job.AnotherDateWalkFollows = true;
       RunWalk(tool, host, "Tessarine 2: File Datestamp Checking", 10, false);
       tool.job.AnotherDateWalkFollows = false;
-      write_queued();
+      write_queued(true);
       tool.job.FileCount = 0;
       tool.job.FolderDates.clear();
       WalkFolder(tool, host, tool.job.SiteRoot, 10, false);

@@ -242,6 +242,7 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
   bool self_behind = false;  // a stamp naming the page shows a day other than today
   std::string today_text;
   std::string out;
+  std::vector<RegionChange> changes;
   const bool changed = ReplaceStampRegions(
       text, name,
       [&](std::string_view argument, std::string_view) {
@@ -258,7 +259,7 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
         }
         return value;
       },
-      out);
+      out, &changes);
 
   if (!guessed.empty()) {
     // What the walk before wrote was a guess: the page must end as it would have without one.
@@ -329,6 +330,28 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
   }
   const std::string& written = guessing ? guess : out;
   PageTimes times;
+  if (code == kSizeStampCode && journal != nullptr && self && changes.size() > 0 &&
+      FindText(out, kDateStampOpening) != kNotFound) {
+    // The first date walk will read the page again, and most likely change it too.
+    std::vector<TextEdit> edits;
+    std::int64_t shift = 0;  // how much further on each change stands in out than in text
+    for (const RegionChange& change : changes) {
+      const auto at = static_cast<std::size_t>(static_cast<std::int64_t>(change.at) - shift);
+      edits.push_back({at, change.was.size(), out.substr(change.at, change.length)});
+      shift += static_cast<std::int64_t>(change.length) - static_cast<std::int64_t>(change.was.size());
+    }
+    std::string refusal;
+    if (journal->HoldPage(path, last.signature, text.size(), std::move(edits), "\r\n", &times,
+                          &refusal)) {
+      seen.erase(path);
+      return;
+    }
+    if (!refusal.empty()) {
+      host.ReportProblem(path, refusal);
+      seen.erase(path);
+      return;
+    }
+  }
   WritePageIfChanged(host, path, text, written, &times);
   if (times.known && journal != nullptr &&
       (code == kDateStampCode || FindText(written, kDateStampOpening) == kNotFound)) {

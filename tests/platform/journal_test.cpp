@@ -331,5 +331,61 @@ TEST_F(JournalKeptStartTest, RecoveryRestoresATornEndAndLeavesAPageChangedInItsK
             "changed since in its first bytes, which the journal does not hold; left as it is");
 }
 
+// A change held back is seen by every lookup at once, costs nothing on disk until the page
+// changes again or the holds are written, and then one write.
+TEST_F(JournalTest, HeldPageIsSeenChangedAndWrittenOnceWithItsNextChange) {
+  const std::string a = site + "/a.htm";
+  const std::int64_t a_time = ModificationTimeNs(a);
+  std::string text;
+  ASSERT_EQ(ReadWholeFile(a, text), "");
+  const FileSignature disk = LastWholeRead().signature;
+  {
+    JournalWriter journal(site, "process");
+    JournalScope scope(journal);
+    std::string refusal;
+    PageTimes times;
+    // "alpha" becomes "aLPHa" + CR LF.
+    ASSERT_TRUE(journal.HoldPage(a, disk, 5, {{1, 3, "LPH"}}, "\r\n", &times, &refusal));
+    EXPECT_TRUE(times.known);
+    EXPECT_EQ(ReadFile(a), "alpha") << "a held page was written";
+    EXPECT_EQ(FileLength(a), 7);
+    ASSERT_EQ(ReadWholeFile(a, text), "");
+    EXPECT_EQ(text, "aLPHa\r\n");
+
+    ASSERT_EQ(ReplacePageFile(a, "aLPHA", "\r\n"), "");
+    EXPECT_TRUE(journal.Finish().empty());
+  }
+  EXPECT_EQ(ReadFile(a), "aLPHA\r\n");
+  EXPECT_TRUE(UndoLastCommand(site).problems.empty());
+  EXPECT_EQ(ReadFile(a), "alpha");
+  EXPECT_EQ(ModificationTimeNs(a), a_time);
+}
+
+TEST_F(JournalTest, HeldPagesAreWrittenDatedWhenHeldAndNeverOverAnEditMadeSince) {
+  const std::string a = site + "/a.htm";
+  const std::string b = site + "/b.htm";
+  std::string text;
+  ASSERT_EQ(ReadWholeFile(a, text), "");
+  const FileSignature a_disk = LastWholeRead().signature;
+  ASSERT_EQ(ReadWholeFile(b, text), "");
+  const FileSignature b_disk = LastWholeRead().signature;
+  JournalWriter journal(site, "process");
+  JournalScope scope(journal);
+  std::string refusal;
+  PageTimes a_times;
+  PageTimes b_times;
+  ASSERT_TRUE(journal.HoldPage(a, a_disk, 5, {{0, 1, "A"}}, "", &a_times, &refusal));
+  ASSERT_TRUE(journal.HoldPage(b, b_disk, 4, {{0, 1, "B"}}, "", &b_times, &refusal));
+  WriteFile(b, "beta, edited by hand");
+  journal.WriteHeld();
+  EXPECT_EQ(ReadFile(a), "Alpha");
+  EXPECT_EQ(ModificationTimeNs(a), a_times.after_sec * 1'000'000'000 + a_times.after_nsec);
+  EXPECT_EQ(ReadFile(b), "beta, edited by hand");
+  std::vector<JournalProblem> problems = journal.TakeProblems();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].path, b);
+  EXPECT_EQ(problems[0].what, "changed on disk while the command ran; not rewritten");
+}
+
 }  // namespace
 }  // namespace ts2

@@ -242,5 +242,36 @@ TEST_F(GuessedPageTest, EndsAsTheFirstWalksOwnTextWouldWhenAnotherValueChanged) 
                                 Stamp("other.htm", FileDateText({31, 12, 2099})) + "</p>\r\n");
 }
 
+// The size walk holds back a page with date stamps until the first date walk: a size stamp
+// after it still shows the length it has once the size walk changed it.
+TEST(HeldPages, AreSeenAsTheSizeWalkChangedThem) {
+  TempDir dir;
+  const std::string site = dir / "site";
+  const std::string b = "<!-- FileSize:ThisFile -->x<!-- /FileSize -->"
+                        "<!-- FileUpdate:missing.htm -->x<!-- /FileUpdate -->";
+  const std::string names_b = "<!-- FileSize:b.htm -->x<!-- /FileSize -->";
+  WriteFile(site + "/a.htm", names_b);
+  WriteFile(site + "/b.htm", b);
+  WriteFile(site + "/c.htm", names_b);
+  Tool tool;
+  RecordingHost host;
+  ProcessRequest request;
+  request.FldrData = site + "/a.htm";
+  request.DSSChk = true;
+  Process(tool, host, request);
+  EXPECT_TRUE(host.problems.empty());
+
+  const std::string b_sized = "<!-- FileSize:ThisFile -->" + SizeText(b.size()) +
+                              "<!-- /FileSize --><!-- FileUpdate:missing.htm -->x"
+                              "<!-- /FileUpdate -->";
+  EXPECT_EQ(ReadFile(site + "/b.htm"), "<!-- FileSize:ThisFile -->" + SizeText(b.size()) +
+                                           "<!-- /FileSize --><!-- FileUpdate:missing.htm -->"
+                                           "Not Found<!-- /FileUpdate -->\r\n");
+  EXPECT_EQ(ReadFile(site + "/a.htm"),
+            "<!-- FileSize:b.htm -->" + SizeText(b.size()) + "<!-- /FileSize -->\r\n");
+  EXPECT_EQ(ReadFile(site + "/c.htm"),
+            "<!-- FileSize:b.htm -->" + SizeText(b_sized.size() + 2) + "<!-- /FileSize -->\r\n");
+}
+
 }  // namespace
 }  // namespace ts2
