@@ -137,13 +137,23 @@ std::string StampTarget(const std::string& page_path, std::string_view argument)
 }
 
 std::string StampValue(Tool& tool, JobHost& host, const std::string& page_path,
-                       std::string_view name, std::string_view argument, const PathInfo* self) {
+                       std::string_view name, std::string_view argument, const PathInfo* self,
+                       bool* names_page) {
   const std::string target = StampTarget(page_path, argument);
+  if (names_page != nullptr) *names_page = target == page_path;
   // The system would read a path only up to a NUL and so find some other file.
   if (target.find('\0') != std::string::npos) return std::string(kTargetNotFound);
+  FolderDateCache& cache = tool.job.FolderDates;
+  if (name != kSizeStampName) {
+    auto named = cache.named.find(target);
+    if (named != cache.named.end()) {
+      return FolderDateText(NewestPageDate(tool, host, target, named->second));
+    }
+  }
   const PathInfo info = self != nullptr && target == page_path ? *self : InfoOf(target);
   if (info.kind == PathKind::kMissing) return std::string(kTargetNotFound);
   const bool folder = info.kind == PathKind::kFolder;
+  if (folder && name != kSizeStampName) cache.named.emplace(target, info.id);
   if (name == kSizeStampName) {
     // A folder has no length of its own to show.
     if (folder) return std::string(kTargetNotFound);

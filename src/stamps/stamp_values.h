@@ -46,9 +46,10 @@ std::string StampTarget(const std::string& page_path, std::string_view argument)
 
 // Returns the text that a stamp of name ("FileSize", or else "FileUpdate") with argument must
 // show in the page at page_path: a size, a date, or "Not Found" for a missing target.
-// self, when given, is what InfoOf would tell of the page itself right now.
+// self, when given, is what InfoOf would tell of the page itself right now; names_page, when
+// given, is set to whether the stamp names that page.
 std::string StampValue(Tool& tool, JobHost& host, const std::string& page_path,
                        std::string_view name, std::string_view argument,
-                       const PathInfo* self = nullptr);
+                       const PathInfo* self = nullptr, bool* names_page = nullptr);
 
 }  // namespace ts2

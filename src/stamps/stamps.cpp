@@ -246,9 +246,11 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
   const bool changed = ReplaceStampRegions(
       text, name,
       [&](std::string_view argument, std::string_view) {
-        std::string value = StampValue(tool, host, path, name, argument, self ? &*self : nullptr);
+        bool names_page = false;
+        std::string value =
+            StampValue(tool, host, path, name, argument, self ? &*self : nullptr, &names_page);
         if (code == kDateStampCode) {
-          if (StampTarget(path, argument) == path) {
+          if (names_page) {
             if (today_text.empty()) {
               const std::optional<LocalDate> today = TodaysDate();
               today_text = today ? FileDateText(*today) : std::string(kTargetNotFound);

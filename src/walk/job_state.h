@@ -44,10 +44,14 @@ struct FolderDateCache {
   // The identities of the folders above the pages rewritten, each looked up once per date
   // walk: no job makes, moves or removes a folder.
   std::map<std::string, std::optional<FileId>> ids;
+  // The folders that date stamps named, by the path they were named with, and their
+  // identities, found once per date walk for the same reason.
+  std::unordered_map<std::string, FileId> named;
   bool empty() const { return dates.empty(); }
   void clear() {
     dates.clear();
     ids.clear();
+    named.clear();
   }
 };
 
