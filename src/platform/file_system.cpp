@@ -213,9 +213,43 @@ std::optional<LocalDate> LocalDateOf(std::int64_t seconds) {
   return LocalDate{local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
 }
 
+namespace {
+int g_folder_scopes = 0;
+std::string g_folder;      // the folder that g_folder_fd was opened by, while a scope lives
+int g_folder_fd = -1;
+
+void ForgetFolder() {
+  if (g_folder_fd >= 0) close(g_folder_fd);
+  g_folder_fd = -1;
+  g_folder.clear();
+}
+
+// stat of path, through the folder of the last such call while a FolderAfterFolder lives.
+int StatInFolder(const std::string& path, struct stat* st) {
+  const std::size_t slash = path.rfind(kSeparator);
+  if (g_folder_scopes == 0 || slash == std::string::npos || slash == 0) {
+    return stat(path.c_str(), st);
+  }
+  const std::string_view folder(path.data(), slash);
+  if (g_folder_fd < 0 || folder != g_folder) {
+    ForgetFolder();
+    g_folder_fd = open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (g_folder_fd < 0) return stat(path.c_str(), st);
+    g_folder = folder;
+  }
+  return fstatat(g_folder_fd, path.c_str() + slash + 1, st, 0);
+}
+}  // namespace
+
+FolderAfterFolder::FolderAfterFolder() { ++g_folder_scopes; }
+
+FolderAfterFolder::~FolderAfterFolder() {
+  if (--g_folder_scopes == 0) ForgetFolder();
+}
+
 std::optional<LocalDate> ModificationDate(const std::string& path) {
   struct stat st {};
-  if (path.empty() || stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (path.empty() || StatInFolder(path, &st) != 0) return std::nullopt;
   std::int64_t seconds = st.st_mtim.tv_sec;
   if (const PendingPage* page = PendingFor(st)) seconds = page->mtime_sec;
   return LocalDateOf(seconds);

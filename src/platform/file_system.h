@@ -100,6 +100,17 @@ struct LocalDate {
 // Returns the local date of path's last modification (links followed), or nothing on failure.
 std::optional<LocalDate> ModificationDate(const std::string& path);
 
+// While one lives, ModificationDate asks for the files of one folder after another through
+// that folder, not through the whole path each time: for a walk of a tree that stays as it
+// is while it is walked.
+class FolderAfterFolder {
+ public:
+  FolderAfterFolder();
+  FolderAfterFolder(const FolderAfterFolder&) = delete;
+  FolderAfterFolder& operator=(const FolderAfterFolder&) = delete;
+  ~FolderAfterFolder();
+};
+
 // Returns the local date of a time in seconds since 1970, or nothing when it has none.
 std::optional<LocalDate> LocalDateOf(std::int64_t seconds);
 

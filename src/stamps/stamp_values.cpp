@@ -81,7 +81,10 @@ std::int64_t NewestPageDate(Tool& tool, JobHost& host, const std::string& folder
     if (known != tool.job.FolderDates.dates.end()) return known->second;
   }
   tool.job.NewestDate = 0;
-  WalkFolder(tool, host, folder, kNewestDateCode, false);
+  {
+    const FolderAfterFolder by_folder;
+    WalkFolder(tool, host, folder, kNewestDateCode, false);
+  }
   if (id) tool.job.FolderDates.dates[*id] = tool.job.NewestDate;
   return tool.job.NewestDate;
 }
