@@ -114,10 +114,13 @@ bool ReplaceStampRegions(std::string_view text, std::string_view name,
 std::vector<std::pair<std::string, std::string>> DateStampsIn(std::string_view text) {
   std::vector<std::pair<std::string, std::string>> stamps;
   std::string unused;
-  ReplaceStampRegions(text, kDateStampName, [&](std::string_view argument, std::string_view region) {
-    stamps.emplace_back(argument, region);
-    return std::string(region);
-  }, unused);
+  ReplaceStampRegions(
+      text, kDateStampName,
+      [&](std::string_view argument, std::string_view region) {
+        stamps.emplace_back(argument, region);
+        return std::string(region);
+      },
+      unused);
   return stamps;
 }
 
@@ -198,6 +201,92 @@ std::string ReplaceStamps(std::string_view text, std::string_view name,
 constexpr std::string_view kDateStampOpening = "<!-- FileUpdate:";
 static_assert(kDateStampOpening.substr(5, kDateStampName.size()) == kDateStampName);
 
+namespace {
+
+// Keeps the folder dates of the walk exact after the page at path was rewritten.
+void NoteRewrite(Tool& tool, const std::string& path, const PageTimes& times) {
+  if (!times.known || tool.job.FolderDates.empty()) return;
+  const std::optional<LocalDate> before = LocalDateOf(times.before_sec);
+  const std::optional<LocalDate> after = LocalDateOf(times.after_sec);
+  NotePageRewritten(tool, path, before ? PackDate(*before) : 0, after ? PackDate(*after) : 0);
+}
+
+// The text that the second date walk would make of a page the first one changes to made, when
+// the page's stamps that name it take the day of the write and every other stamp keeps the
+// value the first walk found.
+struct Guess {
+  std::string text;
+  std::vector<std::pair<std::string, std::string>> values;  // as the second walk asks for them
+  std::vector<RegionChange> changes;                       // that lead back to made
+};
+
+std::optional<Guess> GuessSecondWalk(const std::string& path, std::string_view read,
+                                     const std::string& made,
+                                     const std::vector<std::pair<std::string, std::string>>& values,
+                                     const std::string& today_text) {
+  Guess guess;
+  bool known_values = true;
+  const bool differs = ReplaceStampRegions(
+      made, kDateStampName,
+      [&](std::string_view argument, std::string_view region) {
+        std::string value;
+        if (StampTarget(path, argument) == path) {
+          value = today_text;
+        } else {
+          auto found = std::find_if(values.begin(), values.end(),
+                                    [&](const auto& pair) { return pair.first == argument; });
+          if (found == values.end()) {
+            known_values = false;
+            value = std::string(region);
+          } else {
+            value = found->second;
+          }
+        }
+        guess.values.emplace_back(argument, value);
+        return value;
+      },
+      guess.text, &guess.changes);
+  // A guess that gave the page back the text it was read with would leave it unwritten, as
+  // the first walk would not.
+  if (!differs || !known_values || guess.text == read) return std::nullopt;
+  return guess;
+}
+
+// The changes of a stamp pass as edits of the text it was given (changes stand where out has
+// them).
+std::vector<TextEdit> EditsOf(const std::vector<RegionChange>& changes, std::string_view out) {
+  std::vector<TextEdit> edits;
+  std::int64_t shift = 0;  // how much further on each change stands in out than in the text
+  for (const RegionChange& change : changes) {
+    const auto at = static_cast<std::size_t>(static_cast<std::int64_t>(change.at) - shift);
+    edits.push_back({at, change.was.size(), std::string(out.substr(change.at, change.length))});
+    shift += static_cast<std::int64_t>(change.length);
+    shift -= static_cast<std::int64_t>(change.was.size());
+  }
+  return edits;
+}
+
+// Ends a page that the first date walk wrote as its guess (read) in the second date walk,
+// which made out of made, the text the first walk itself had made: the page ends, and is
+// dated, as if the guess had never been written.
+void EndGuessedPage(Tool& tool, JobHost& host, const std::string& path, const std::string& read,
+                    std::string_view made, const std::string* out, const LastRead& last) {
+  PageTimes times;
+  if (out == nullptr) {
+    // Left as the first walk made it, and dated as it dated it.
+    PageWriteOptions as_made;
+    as_made.mtime_ns = last.signature.mtime_sec * 1'000'000'000 + last.signature.mtime_nsec;
+    RewritePage(host, path, read, made, as_made, &times);
+    return;
+  }
+  PageWriteOptions rewrite;
+  rewrite.even_if_same = true;
+  RewritePage(host, path, read, *out, rewrite, &times);
+  NoteRewrite(tool, path, times);
+}
+
+}  // namespace
+
 void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int code) {
   const std::string_view name = StampNameOf(code);
   if (name.empty()) return;
@@ -216,13 +305,11 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
       if (now != Seen::kChanged) guessed = std::move(known->second.guessed);
     }
   }
+  seen.erase(path);
   JournalWriter* journal = ActiveJournal();
   if (journal != nullptr) journal->RememberWrittenPages();
   std::string read;
-  if (!ReadPage(host, path, read)) {
-    seen.erase(path);
-    return;
-  }
+  if (!ReadPage(host, path, read)) return;
   // The read has just asked the file system about the page: a stamp naming the page itself
   // needs not ask again.
   const LastRead& last = LastWholeRead();
@@ -264,123 +351,60 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
       out, &changes);
 
   if (!guessed.empty()) {
-    // What the walk before wrote was a guess: the page must end as it would have without one.
-    PageTimes times;
-    if (!changed) {
-      // Left as that walk made it, and dated as it dated it.
-      PageWriteOptions as_made;
-      as_made.mtime_ns = last.signature.mtime_sec * 1'000'000'000 + last.signature.mtime_nsec;
-      RewritePage(host, path, read, text, as_made, &times);
-      seen.erase(path);
-      return;
-    }
-    PageWriteOptions rewrite;
-    rewrite.even_if_same = true;
-    RewritePage(host, path, read, out, rewrite, &times);
-    seen.erase(path);
-    if (!times.known || tool.job.FolderDates.empty()) return;
-    const std::optional<LocalDate> before = LocalDateOf(times.before_sec);
-    const std::optional<LocalDate> after = LocalDateOf(times.after_sec);
-    NotePageRewritten(tool, path, before ? PackDate(*before) : 0, after ? PackDate(*after) : 0);
+    EndGuessedPage(tool, host, path, read, text, changed ? &out : nullptr, last);
     return;
   }
-
   if (!changed) {
     if (self && SignatureSettled(last.signature) &&
         (code == kDateStampCode || FindText(text, kDateStampOpening) == kNotFound)) {
       // Every region holds its value.
       seen[path] = DateStampsSeen{last.signature, false, std::move(values), {}, 0};
-    } else {
-      seen.erase(path);
     }
     return;
   }
 
-  // Once written, the page's stamps that name it show the day of the write; the second date
-  // walk would only bring those up to date. When every other value stays as it is, that walk
-  // can pass over the page if it is written so now.
-  std::vector<std::pair<std::string, std::string>> next_values;
-  std::vector<RegionChange> guess_changes;
-  std::string guess;
-  bool guessing = false;
-  if (code == kDateStampCode && self_behind && journal != nullptr &&
-      tool.job.AnotherDateWalkFollows) {
-    bool known_values = true;
-    guessing = ReplaceStampRegions(
-        out, name,
-        [&](std::string_view argument, std::string_view region) {
-          std::string value;
-          if (StampTarget(path, argument) == path) {
-            value = today_text;
-          } else {
-            auto found = std::find_if(values.begin(), values.end(),
-                                      [&](const auto& pair) { return pair.first == argument; });
-            if (found == values.end()) {
-              known_values = false;
-              value = std::string(region);
-            } else {
-              value = found->second;
-            }
-          }
-          next_values.emplace_back(argument, value);
-          return value;
-        },
-        guess, &guess_changes);
-    // A guess that gave the page back its old text would leave it unwritten, as this walk
-    // would not.
-    guessing = guessing && known_values && guess != text;
-  }
-  const std::string& written = guessing ? guess : out;
   PageTimes times;
-  if (code == kSizeStampCode && journal != nullptr && self && changes.size() > 0 &&
+  if (code == kSizeStampCode && journal != nullptr && self &&
       FindText(out, kDateStampOpening) != kNotFound) {
     // The first date walk will read the page again, and most likely change it too.
-    std::vector<TextEdit> edits;
-    std::int64_t shift = 0;  // how much further on each change stands in out than in text
-    for (const RegionChange& change : changes) {
-      const auto at = static_cast<std::size_t>(static_cast<std::int64_t>(change.at) - shift);
-      edits.push_back({at, change.was.size(), out.substr(change.at, change.length)});
-      shift += static_cast<std::int64_t>(change.length) - static_cast<std::int64_t>(change.was.size());
-    }
     std::string refusal;
-    if (journal->HoldPage(path, last.signature, text.size(), std::move(edits), "\r\n", &times,
-                          &refusal)) {
-      seen.erase(path);
+    if (journal->HoldPage(path, last.signature, text.size(), EditsOf(changes, out), "\r\n",
+                          &times, &refusal)) {
       return;
     }
     if (!refusal.empty()) {
       host.ReportProblem(path, refusal);
-      seen.erase(path);
       return;
     }
   }
+  // Once written, the page's stamps that name it show the day of the write; the second date
+  // walk would only bring those up to date. When every other value stays as it is, that walk
+  // can pass over the page if it is written so now.
+  std::optional<Guess> guess;
+  if (code == kDateStampCode && self_behind && journal != nullptr &&
+      tool.job.AnotherDateWalkFollows) {
+    guess = GuessSecondWalk(path, text, out, values, today_text);
+  }
+  const std::string& written = guess ? guess->text : out;
   WritePageIfChanged(host, path, text, written, &times);
   if (times.known && journal != nullptr &&
       (code == kDateStampCode || FindText(written, kDateStampOpening) == kNotFound)) {
     // As the journal will have written it: the new text and its line break, dated then.
     DateStampsSeen& page = seen[path];
-    page.signature = FileSignature{};
     page.signature.size = static_cast<std::int64_t>(written.size() + 2);
     page.signature.mtime_sec = times.after_sec;
     page.signature.mtime_nsec = times.after_nsec;
     page.written = true;
-    if (guessing) {
-      page.stamps = std::move(next_values);
-      page.guessed = std::move(guess_changes);
+    if (guess) {
+      page.stamps = std::move(guess->values);
+      page.guessed = std::move(guess->changes);
       const std::optional<LocalDate> day = LocalDateOf(times.after_sec);
       page.guessed_day = day ? PackDate(*day) : 0;
-    } else {
-      page.stamps = code == kDateStampCode ? DateStampsIn(written) : decltype(page.stamps){};
-      page.guessed.clear();
-      page.guessed_day = 0;
+    } else if (code == kDateStampCode) {
+      page.stamps = DateStampsIn(written);
     }
-  } else {
-    seen.erase(path);
   }
-  if (!times.known || tool.job.FolderDates.empty()) return;
-  const std::optional<LocalDate> before = LocalDateOf(times.before_sec);
-  const std::optional<LocalDate> after = LocalDateOf(times.after_sec);
-  NotePageRewritten(tool, path, before ? PackDate(*before) : 0, after ? PackDate(*after) : 0);
+  NoteRewrite(tool, path, times);
 }
 
 }  // namespace ts2
