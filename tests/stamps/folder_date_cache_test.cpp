@@ -23,6 +23,24 @@ using testing::WriteFile;
 constexpr std::int64_t k2001 = 978350400;  // 2001-01-01 12:00 UTC
 constexpr std::int64_t k2099 = 4102401600;  // 2099-12-31 12:00 UTC
 
+// Runs the stamps over the site whose top folder holds page, and expects no problem.
+void RunStamps(const std::string& page) {
+  Tool tool;
+  RecordingHost host;
+  ProcessRequest request;
+  request.FldrData = page;
+  request.DSSChk = true;
+  Process(tool, host, request);
+  EXPECT_TRUE(host.problems.empty());
+}
+
+LocalDate TodaysLocalDate() {
+  time_t now = time(nullptr);
+  std::tm local {};
+  localtime_r(&now, &local);
+  return {local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
+}
+
 std::int64_t Fresh(Tool& tool, JobHost& host, const std::string& folder) {
   tool.job.FolderDates.clear();
   return NewestPageDate(tool, host, folder);
@@ -74,19 +92,9 @@ TEST(FolderDates, EveryPageStampingTheTopFolderGetsTheRecomputedText) {
     SetModificationTime(page, k2001 + i * 86400);
   }
   SetModificationTime(dir / "site/index.htm", k2001);
-  Tool tool;
-  RecordingHost host;
-  ProcessRequest request;
-  request.FldrData = dir / "site/index.htm";
-  request.DSSChk = true;
-  Process(tool, host, request);
-  EXPECT_TRUE(host.problems.empty());
+  RunStamps(dir / "site/index.htm");
 
-  time_t now = time(nullptr);
-  std::tm local {};
-  localtime_r(&now, &local);
-  LocalDate today{local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
-  std::string want = FolderDateText(PackDate(today));
+  std::string want = FolderDateText(PackDate(TodaysLocalDate()));
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(ReadFile(dir / ("site/sub/p" + std::to_string(i) + ".htm")),
               "<!-- FileUpdate:.. -->" + want + "<!-- /FileUpdate -->\r\n")
@@ -147,17 +155,8 @@ TEST(DateStampsSeen, TheSecondDateWalkStillSeesWhatChangedAfterTheFirst) {
   for (const char* page : {"a.htm", "b.htm", "c.htm", "d.htm", "sub/e.htm"}) {
     SetModificationTime(site + "/" + page, k2001);
   }
-  Tool tool;
-  RecordingHost host;
-  ProcessRequest request;
-  request.FldrData = site + "/a.htm";
-  request.DSSChk = true;
-  Process(tool, host, request);
-  EXPECT_TRUE(host.problems.empty());
-  time_t now = time(nullptr);
-  std::tm local {};
-  localtime_r(&now, &local);
-  const std::string today = FileDateText({local.tm_mday, local.tm_mon + 1, local.tm_year + 1900});
+  RunStamps(site + "/a.htm");
+  const std::string today = FileDateText(TodaysLocalDate());
   auto stamped = [](const std::string& argument, const std::string& value) {
     return "<!-- FileUpdate:" + argument + " -->" + value + "<!-- /FileUpdate -->";
   };
@@ -187,12 +186,7 @@ class GuessedPageTest : public ::testing::Test {
   static std::string Stamp(const std::string& argument, const std::string& value) {
     return "<!-- FileUpdate:" + argument + " -->" + value + "<!-- /FileUpdate -->";
   }
-  static std::string Today() {
-    time_t now = time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    return FileDateText({local.tm_mday, local.tm_mon + 1, local.tm_year + 1900});
-  }
+  static std::string Today() { return FileDateText(TodaysLocalDate()); }
 
   TempDir dir;
   Tool tool;
@@ -253,13 +247,7 @@ TEST(HeldPages, AreSeenAsTheSizeWalkChangedThem) {
   WriteFile(site + "/a.htm", names_b);
   WriteFile(site + "/b.htm", b);
   WriteFile(site + "/c.htm", names_b);
-  Tool tool;
-  RecordingHost host;
-  ProcessRequest request;
-  request.FldrData = site + "/a.htm";
-  request.DSSChk = true;
-  Process(tool, host, request);
-  EXPECT_TRUE(host.problems.empty());
+  RunStamps(site + "/a.htm");
 
   const std::string b_sized = "<!-- FileSize:ThisFile -->" + SizeText(b.size()) +
                               "<!-- /FileSize --><!-- FileUpdate:missing.htm -->x"
