@@ -156,13 +156,11 @@ std::optional<FileId> IdentityOf(const std::string& path) {
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-namespace {
 FileSignature SignatureOfStat(const struct stat& st) {
   return {FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
           static_cast<std::int64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
           st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 }
-}  // namespace
 
 std::optional<FileSignature> SignatureOf(const std::string& path) {
   struct stat st {};

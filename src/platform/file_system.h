@@ -8,6 +8,8 @@
 
 // The only code that touches the file system or the clock. Paths are native byte strings
 // joined with '/'; a folder path carries no trailing separator (the top folder is "/").
+struct stat;
+
 namespace ts2 {
 
 inline constexpr char kSeparator = '/';
@@ -72,6 +74,9 @@ struct FileSignature {
   std::int64_t ctime_nsec = 0;
   bool operator==(const FileSignature&) const = default;
 };
+
+// Returns the signature that the status st tells.
+FileSignature SignatureOfStat(const struct stat& st);
 
 // Returns the signature of what path names as it stands on disk, or nothing when it cannot be
 // queried.

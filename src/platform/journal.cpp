@@ -1022,10 +1022,7 @@ void JournalWriter::WritePending(const PendingPage& page, std::string_view head,
     if (futimens(fd, times) != 0) {
       problems_.push_back({page.path, "cannot set the modification time: " + ErrorText(errno)});
     } else if (remember_written_ && fstat(fd, &st) == 0) {
-      written_[page.path] = FileSignature{
-          FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
-          static_cast<std::int64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
-          st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+      written_[page.path] = SignatureOfStat(st);
     }
     close(fd);
     return;
@@ -1118,10 +1115,7 @@ bool JournalWriter::HoldPage(const std::string& path, const FileSignature& disk,
   auto key = std::make_pair(st.st_dev, st.st_ino);
   // Only a page as it stands on disk, with no other name and no change queued, is held.
   if (st.st_nlink > 1 || pending_.count(key) != 0 || held_.count(key) != 0 ||
-      disk.id != FileId{static_cast<std::uint64_t>(st.st_dev),
-                        static_cast<std::uint64_t>(st.st_ino)} ||
-      disk.size != st.st_size || disk.mtime_sec != st.st_mtim.tv_sec ||
-      disk.mtime_nsec != st.st_mtim.tv_nsec) {
+      disk != SignatureOfStat(st)) {
     return false;
   }
   std::int64_t length = static_cast<std::int64_t>(cut + tail.size());

@@ -337,8 +337,7 @@ TEST_F(JournalTest, HeldPageIsSeenChangedAndWrittenOnceWithItsNextChange) {
   const std::string a = site + "/a.htm";
   const std::int64_t a_time = ModificationTimeNs(a);
   std::string text;
-  ASSERT_EQ(ReadWholeFile(a, text), "");
-  const FileSignature disk = LastWholeRead().signature;
+  const FileSignature disk = SignatureOf(a).value();
   {
     JournalWriter journal(site, "process");
     JournalScope scope(journal);
@@ -364,11 +363,8 @@ TEST_F(JournalTest, HeldPageIsSeenChangedAndWrittenOnceWithItsNextChange) {
 TEST_F(JournalTest, HeldPagesAreWrittenDatedWhenHeldAndNeverOverAnEditMadeSince) {
   const std::string a = site + "/a.htm";
   const std::string b = site + "/b.htm";
-  std::string text;
-  ASSERT_EQ(ReadWholeFile(a, text), "");
-  const FileSignature a_disk = LastWholeRead().signature;
-  ASSERT_EQ(ReadWholeFile(b, text), "");
-  const FileSignature b_disk = LastWholeRead().signature;
+  const FileSignature a_disk = SignatureOf(a).value();
+  const FileSignature b_disk = SignatureOf(b).value();
   JournalWriter journal(site, "process");
   JournalScope scope(journal);
   std::string refusal;
