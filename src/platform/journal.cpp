@@ -10,11 +10,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,10 +32,10 @@ constexpr std::string_view kMagic = "TS2J\x01\n";
 constexpr std::string_view kSuffix = ".journal";
 constexpr std::size_t kKeptPerSite = 10;
 constexpr std::int64_t kDefaultLimit = std::int64_t{1} << 30;
-// A batch ends at either bound: one fdatasync covers it, and its texts stay in memory.
+// A batch ends at either bound: one fdatasync covers it, and its texts stay in memory, with
+// those of the batch before while that one's sync runs.
 constexpr std::size_t kBatchPages = 512;
-constexpr std::int64_t kBatchBytes = std::int64_t{32} << 20;
-constexpr std::int64_t kWritebackBytes = std::int64_t{1} << 20;
+constexpr std::int64_t kBatchBytes = std::int64_t{16} << 20;
 // A page's first bytes that a change leaves as they were, in whole blocks of this size, are
 // neither journaled nor written again: a write cut short cannot touch them.
 constexpr std::size_t kKeptBlock = 4096;
@@ -767,6 +770,60 @@ JournalWriter::JournalWriter(const std::string& site_root, std::string_view comm
   }
 }
 
+// One thread that makes the journal durable while the command goes on: the sync of a batch's
+// records takes as long as the disk needs for them, and the command spends that time queueing
+// the next batch instead of waiting.
+struct JournalWriter::BackgroundSync {
+  explicit BackgroundSync(JournalWriter& journal) : thread([this, &journal] { Run(journal); }) {}
+  BackgroundSync(const BackgroundSync&) = delete;
+  BackgroundSync& operator=(const BackgroundSync&) = delete;
+  ~BackgroundSync() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    wake.notify_one();
+    thread.join();
+  }
+
+  void Start() {
+    {
+      std::lock_guard lock(mutex);
+      requested = true;
+    }
+    wake.notify_one();
+  }
+
+  // Returns what the sync last started said: empty when it made every record before it durable.
+  std::string Wait() {
+    std::unique_lock lock(mutex);
+    done.wait(lock, [this] { return !requested; });
+    return error;
+  }
+
+  void Run(JournalWriter& journal) {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      wake.wait(lock, [this] { return requested || stopping; });
+      if (!requested) return;
+      lock.unlock();
+      std::string result = journal.Sync();
+      lock.lock();
+      error = std::move(result);
+      requested = false;
+      done.notify_all();
+    }
+  }
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable done;
+  bool requested = false;
+  bool stopping = false;
+  std::string error;
+  std::thread thread;  // last: it starts once everything it uses is made
+};
+
 JournalWriter::~JournalWriter() {
   if (!finished_) Finish();
 }
@@ -792,13 +849,6 @@ std::string JournalWriter::Append(char type, std::string_view payload, std::stri
   }
   size_ += 9 + length + 8;
   ++records_;
-  // The disk starts on the records now, while the batch fills; the sync that ends the batch
-  // then waits for little more than the last of them.
-  if (size_ - writeback_started_ >= kWritebackBytes) {
-    (void)sync_file_range(fd_, writeback_started_, size_ - writeback_started_,
-                          SYNC_FILE_RANGE_WRITE);
-    writeback_started_ = size_;
-  }
   return {};
 }
 
@@ -832,6 +882,13 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
 
   auto key = std::make_pair(st.st_dev, st.st_ino);
   auto queued = pending_.find(key);
+  if (queued == pending_.end()) {
+    // A page of the sealed batch changes again: its newest record waits for the next sync.
+    if (auto node = sealed_.extract(key)) {
+      pending_bytes_ += static_cast<std::int64_t>(node.mapped().content.size());
+      queued = pending_.insert(std::move(node)).position;
+    }
+  }
   // The original in one or two parts, seen where it already lies, never copied.
   std::string read_back;
   std::string_view original;
@@ -962,11 +1019,33 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   if (times != nullptr) {
     *times = {true, held_time ? held_time->first : old_sec, now.tv_sec, now.tv_nsec};
   }
-  if (pending_.size() >= kBatchPages || pending_bytes_ >= kBatchBytes) Flush();
+  if (pending_.size() >= kBatchPages || pending_bytes_ >= kBatchBytes) SealBatch();
   return {};
 }
 
+void JournalWriter::SealBatch() {
+  WriteSealed();
+  sealed_.swap(pending_);
+  pending_bytes_ = 0;
+  if (background_ == nullptr) background_ = std::make_unique<BackgroundSync>(*this);
+  background_->Start();
+}
+
+void JournalWriter::WriteSealed() {
+  if (sealed_.empty()) return;
+  std::string error = background_->Wait();
+  for (auto& [key, page] : sealed_) {
+    if (error.empty()) {
+      WritePending(page, page.content, {});
+    } else {
+      problems_.push_back({page.path, error + "; not rewritten"});
+    }
+  }
+  sealed_.clear();
+}
+
 void JournalWriter::Flush() {
+  WriteSealed();
   if (pending_.empty()) return;
   std::string error = Sync();
   for (auto& [key, page] : pending_) {
@@ -1114,7 +1193,8 @@ bool JournalWriter::HoldPage(const std::string& path, const FileSignature& disk,
   }
   auto key = std::make_pair(st.st_dev, st.st_ino);
   // Only a page as it stands on disk, with no other name and no change queued, is held.
-  if (st.st_nlink > 1 || pending_.count(key) != 0 || held_.count(key) != 0 ||
+  if (st.st_nlink > 1 || pending_.count(key) != 0 || sealed_.count(key) != 0 ||
+      held_.count(key) != 0 ||
       disk != SignatureOfStat(st)) {
     return false;
   }
@@ -1187,6 +1267,7 @@ std::optional<FileSignature> JournalWriter::WrittenSignature(const std::string& 
 const PendingPage* JournalWriter::Pending(dev_t dev, ino_t ino) const {
   auto found = pending_.find({dev, ino});
   if (found != pending_.end()) return &found->second;
+  if (auto sealed = sealed_.find({dev, ino}); sealed != sealed_.end()) return &sealed->second;
   auto held = held_.find({dev, ino});
   return held == held_.end() ? nullptr : &held->second;
 }
@@ -1202,6 +1283,7 @@ std::vector<JournalProblem> JournalWriter::Finish() {
   finished_ = true;
   if (fd_ >= 0) {
     WriteHeld();
+    background_.reset();
     if (records_ == 0) {
       unlink(path_.c_str());
       close(fd_);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -158,6 +159,11 @@ class JournalWriter {
   std::string Append(char type, std::string_view payload, std::string_view body = {},
                      std::string_view body_end = {});
   std::string Sync();
+  // Ends the batch being queued: writes the batch before it once its sync is done, then starts
+  // the sync of this one in the background while the command goes on.
+  void SealBatch();
+  // Waits for the sealed batch's sync and writes its pages.
+  void WriteSealed();
   // Writes page's new text, head followed by tail, over the page.
   void WritePending(const PendingPage& page, std::string_view head, std::string_view tail);
 
@@ -166,10 +172,13 @@ class JournalWriter {
   std::string error_;
   int fd_ = -1;
   std::int64_t size_ = 0;
-  std::int64_t writeback_started_ = 0;  // the journal's bytes before this are on their way
   std::int64_t records_ = 0;
   bool finished_ = false;
   std::map<std::pair<dev_t, ino_t>, PendingPage> pending_;
+  // The batch before: journaled, its sync under way, not yet written.
+  std::map<std::pair<dev_t, ino_t>, PendingPage> sealed_;
+  struct BackgroundSync;
+  std::unique_ptr<BackgroundSync> background_;
   std::map<std::pair<dev_t, ino_t>, PendingPage> held_;
   // The bytes on disk of the held page whose text was made last, for its journal record.
   std::string held_original_;

@@ -80,6 +80,39 @@ TEST_F(JournalTest, QueuedPagesAreSeenAsWrittenBeforeTheyAre) {
   EXPECT_EQ(ReadFile(site + "/a.htm"), "alphabets\r\n");
 }
 
+// More pages than one batch holds: a page of a batch whose sync is still under way is seen as
+// changed, changes again, and ends as its last text; undo gives every page back.
+TEST_F(JournalTest, PagesOfSeveralBatchesChangeAgainAndUndoWhole) {
+  constexpr int kPages = 1200;
+  for (int i = 0; i < kPages; ++i) WriteFile(site + "/p" + std::to_string(i) + ".htm", "old");
+  {
+    JournalWriter journal(site, "process");
+    JournalScope scope(journal);
+    for (int i = 0; i < kPages; ++i) {
+      const std::string page = site + "/p" + std::to_string(i) + ".htm";
+      ASSERT_EQ(ReplacePageFile(page, "first " + std::to_string(i), ""), "");
+      // Every page changes again a batch later, when its first change may be sealed.
+      if (i >= 600) {
+        const std::string earlier = site + "/p" + std::to_string(i - 600) + ".htm";
+        std::string text;
+        ASSERT_EQ(ReadWholeFile(earlier, text), "");
+        ASSERT_EQ(text, "first " + std::to_string(i - 600));
+        ASSERT_EQ(ReplacePageFile(earlier, text + " second", ""), "");
+      }
+    }
+    EXPECT_TRUE(journal.Finish().empty());
+  }
+  for (int i = 0; i < kPages; ++i) {
+    EXPECT_EQ(ReadFile(site + "/p" + std::to_string(i) + ".htm"),
+              "first " + std::to_string(i) + (i < 600 ? " second" : ""));
+  }
+  JournalReport report = UndoLastCommand(site);
+  ASSERT_TRUE(report.problems.empty()) << report.problems[0].path << report.problems[0].what;
+  for (int i = 0; i < kPages; ++i) {
+    ASSERT_EQ(ReadFile(site + "/p" + std::to_string(i) + ".htm"), "old") << i;
+  }
+}
+
 TEST_F(JournalTest, UndoGivesBackBytesModesAndTimes) {
   std::int64_t a_time = ModificationTimeNs(site + "/a.htm");
   std::int64_t b_time = ModificationTimeNs(site + "/b.htm");
