@@ -770,14 +770,17 @@ JournalWriter::JournalWriter(const std::string& site_root, std::string_view comm
   }
 }
 
-// One thread that makes the journal durable while the command goes on: the sync of a batch's
-// records takes as long as the disk needs for them, and the command spends that time queueing
-// the next batch instead of waiting.
-struct JournalWriter::BackgroundSync {
-  explicit BackgroundSync(JournalWriter& journal) : thread([this, &journal] { Run(journal); }) {}
-  BackgroundSync(const BackgroundSync&) = delete;
-  BackgroundSync& operator=(const BackgroundSync&) = delete;
-  ~BackgroundSync() {
+// One thread that makes each sealed batch durable and then writes its pages, while the command
+// queues the next batch: the sync takes as long as the disk needs for the records, and the
+// writes are a good part of what a page job costs. It reads the sealed batch and the journal's
+// settings, and changes nothing of the writer but through its own results, which the command
+// takes when it waits for the batch.
+struct JournalWriter::BackgroundWriter {
+  explicit BackgroundWriter(JournalWriter& journal)
+      : thread([this, &journal] { Run(journal); }) {}
+  BackgroundWriter(const BackgroundWriter&) = delete;
+  BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+  ~BackgroundWriter() {
     {
       std::lock_guard lock(mutex);
       stopping = true;
@@ -794,11 +797,11 @@ struct JournalWriter::BackgroundSync {
     wake.notify_one();
   }
 
-  // Returns what the sync last started said: empty when it made every record before it durable.
-  std::string Wait() {
+  // Waits until the batch started last is written, and returns what came of it.
+  WriteResults Wait() {
     std::unique_lock lock(mutex);
     done.wait(lock, [this] { return !requested; });
-    return error;
+    return std::move(results);
   }
 
   void Run(JournalWriter& journal) {
@@ -807,9 +810,10 @@ struct JournalWriter::BackgroundSync {
       wake.wait(lock, [this] { return requested || stopping; });
       if (!requested) return;
       lock.unlock();
-      std::string result = journal.Sync();
+      WriteResults written;
+      journal.WriteBatch(journal.sealed_, written);
       lock.lock();
-      error = std::move(result);
+      results = std::move(written);
       requested = false;
       done.notify_all();
     }
@@ -820,7 +824,7 @@ struct JournalWriter::BackgroundSync {
   std::condition_variable done;
   bool requested = false;
   bool stopping = false;
-  std::string error;
+  WriteResults results;
   std::thread thread;  // last: it starts once everything it uses is made
 };
 
@@ -852,7 +856,7 @@ std::string JournalWriter::Append(char type, std::string_view payload, std::stri
   return {};
 }
 
-std::string JournalWriter::Sync() {
+std::string JournalWriter::Sync() const {
   if (fd_ < 0) return "the journal is not open";
   // Only for measuring what durability costs: a crash may then lose pages.
   static const bool kNoSync = [] {
@@ -881,14 +885,12 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   }
 
   auto key = std::make_pair(st.st_dev, st.st_ino);
-  auto queued = pending_.find(key);
-  if (queued == pending_.end()) {
-    // A page of the sealed batch changes again: its newest record waits for the next sync.
-    if (auto node = sealed_.extract(key)) {
-      pending_bytes_ += static_cast<std::int64_t>(node.mapped().content.size());
-      queued = pending_.insert(std::move(node)).position;
-    }
+  if (sealed_.count(key) != 0) {
+    // A page of the batch being written changes again: it is taken as that write leaves it.
+    WriteSealed();
+    return ReplacePage(path, head, tail, read_text, times, options);
   }
+  auto queued = pending_.find(key);
   // The original in one or two parts, seen where it already lies, never copied.
   std::string read_back;
   std::string_view original;
@@ -989,11 +991,12 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
     read_back = std::string();
     Flush();
     if (std::string error = Sync(); !error.empty()) return error + "; not rewritten";
-    const std::size_t problems = problems_.size();
-    WritePending(page, head, tail);
-    if (times != nullptr && problems_.size() == problems) {
+    WriteResults results;
+    WritePending(page, head, tail, results);
+    if (times != nullptr && results.problems.empty()) {
       *times = {true, held_time ? held_time->first : old_sec, now.tv_sec, now.tv_nsec};
     }
+    TakeResults(std::move(results));
     return {};
   }
 
@@ -1025,42 +1028,43 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
 
 void JournalWriter::SealBatch() {
   WriteSealed();
+  if (pending_.empty()) return;
   sealed_.swap(pending_);
   pending_bytes_ = 0;
-  if (background_ == nullptr) background_ = std::make_unique<BackgroundSync>(*this);
+  if (background_ == nullptr) background_ = std::make_unique<BackgroundWriter>(*this);
   background_->Start();
 }
 
 void JournalWriter::WriteSealed() {
   if (sealed_.empty()) return;
-  std::string error = background_->Wait();
-  for (auto& [key, page] : sealed_) {
-    if (error.empty()) {
-      WritePending(page, page.content, {});
-    } else {
-      problems_.push_back({page.path, error + "; not rewritten"});
-    }
-  }
+  TakeResults(background_->Wait());
   sealed_.clear();
 }
 
 void JournalWriter::Flush() {
+  SealBatch();
   WriteSealed();
-  if (pending_.empty()) return;
+}
+
+void JournalWriter::WriteBatch(const std::map<std::pair<dev_t, ino_t>, PendingPage>& batch,
+                               WriteResults& results) const {
   std::string error = Sync();
-  for (auto& [key, page] : pending_) {
+  for (const auto& [key, page] : batch) {
     if (error.empty()) {
-      WritePending(page, page.content, {});
+      WritePending(page, page.content, {}, results);
     } else {
-      problems_.push_back({page.path, error + "; not rewritten"});
+      results.problems.push_back({page.path, error + "; not rewritten"});
     }
   }
-  pending_.clear();
-  pending_bytes_ = 0;
+}
+
+void JournalWriter::TakeResults(WriteResults results) {
+  for (JournalProblem& problem : results.problems) problems_.push_back(std::move(problem));
+  for (auto& [path, signature] : results.written) written_[path] = signature;
 }
 
 void JournalWriter::WritePending(const PendingPage& page, std::string_view head,
-                                 std::string_view tail) {
+                                 std::string_view tail, WriteResults& results) const {
   timespec times[2] = {{0, UTIME_NOW},
                        {static_cast<time_t>(page.mtime_sec), static_cast<long>(page.mtime_nsec)}};
   if (page.through_temporary) {
@@ -1075,17 +1079,17 @@ void JournalWriter::WritePending(const PendingPage& page, std::string_view head,
       error = "cannot set the modification time: " + ErrorText(errno);
     }
     if (!error.empty()) {
-      problems_.push_back({page.path, error});
+      results.problems.push_back({page.path, error});
     } else if (remember_written_) {
       if (std::optional<FileSignature> signature = SignatureOf(page.path)) {
-        written_[page.path] = *signature;
+        results.written.emplace_back(page.path, *signature);
       }
     }
     return;
   }
   int fd = open(page.path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
-    problems_.push_back({page.path, "cannot write: " + ErrorText(errno)});
+    results.problems.push_back({page.path, "cannot write: " + ErrorText(errno)});
     return;
   }
   const auto [written, written_end] = PartsFrom(head, tail, page.keep);
@@ -1099,9 +1103,9 @@ void JournalWriter::WritePending(const PendingPage& page, std::string_view head,
   }
   if (error.empty()) {
     if (futimens(fd, times) != 0) {
-      problems_.push_back({page.path, "cannot set the modification time: " + ErrorText(errno)});
+      results.problems.push_back({page.path, "cannot set the modification time: " + ErrorText(errno)});
     } else if (remember_written_ && fstat(fd, &st) == 0) {
-      written_[page.path] = SignatureOfStat(st);
+      results.written.emplace_back(page.path, SignatureOfStat(st));
     }
     close(fd);
     return;
@@ -1127,7 +1131,7 @@ void JournalWriter::WritePending(const PendingPage& page, std::string_view head,
     restore = ErrorText(errno);
   }
   close(fd);
-  problems_.push_back({page.path, "cannot write: " + error +
+  results.problems.push_back({page.path, "cannot write: " + error +
                                       (restore.empty() ? "; the page was restored"
                                                        : "; the page could not be restored (" +
                                                              restore + "); its original is in " +
@@ -1256,6 +1260,13 @@ void JournalWriter::WriteHeld() {
     if (!error.empty()) problems_.push_back({page.path, error + "; not rewritten"});
   }
   Flush();
+}
+
+void JournalWriter::RememberWrittenPages() {
+  if (remember_written_) return;
+  // The batch being written in the background is not asked to remember its pages halfway.
+  WriteSealed();
+  remember_written_ = true;
 }
 
 std::optional<FileSignature> JournalWriter::WrittenSignature(const std::string& path) const {

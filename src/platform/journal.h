@@ -142,7 +142,7 @@ class JournalWriter {
 
   // From now on, keeps the signature that each page written has right after its write, so
   // that a job can tell later whether the page is still as it wrote it.
-  void RememberWrittenPages() { remember_written_ = true; }
+  void RememberWrittenPages();
   // Returns the signature the page at path had right after the command last wrote it, when
   // that was remembered.
   std::optional<FileSignature> WrittenSignature(const std::string& path) const;
@@ -158,14 +158,25 @@ class JournalWriter {
   // Appends one record whose payload is payload followed by body.
   std::string Append(char type, std::string_view payload, std::string_view body = {},
                      std::string_view body_end = {});
-  std::string Sync();
-  // Ends the batch being queued: writes the batch before it once its sync is done, then starts
-  // the sync of this one in the background while the command goes on.
+  std::string Sync() const;
+  // Ends the batch being queued: waits until the batch before it is written, then has this one
+  // synced and written in the background while the command goes on.
   void SealBatch();
-  // Waits for the sealed batch's sync and writes its pages.
+  // Waits until the sealed batch is written.
   void WriteSealed();
+  // What writing queued pages came to, kept apart while the pages are written in the
+  // background.
+  struct WriteResults {
+    std::vector<JournalProblem> problems;
+    std::vector<std::pair<std::string, FileSignature>> written;  // when remembered
+  };
+  // Makes the journal durable, then writes every page of batch.
+  void WriteBatch(const std::map<std::pair<dev_t, ino_t>, PendingPage>& batch,
+                  WriteResults& results) const;
+  void TakeResults(WriteResults results);
   // Writes page's new text, head followed by tail, over the page.
-  void WritePending(const PendingPage& page, std::string_view head, std::string_view tail);
+  void WritePending(const PendingPage& page, std::string_view head, std::string_view tail,
+                    WriteResults& results) const;
 
   std::string site_root_;
   std::string path_;
@@ -175,10 +186,11 @@ class JournalWriter {
   std::int64_t records_ = 0;
   bool finished_ = false;
   std::map<std::pair<dev_t, ino_t>, PendingPage> pending_;
-  // The batch before: journaled, its sync under way, not yet written.
+  // The batch before: journaled, being synced and written in the background. Lookups still
+  // take its pages from here: until the batch is written, they are not all on disk.
   std::map<std::pair<dev_t, ino_t>, PendingPage> sealed_;
-  struct BackgroundSync;
-  std::unique_ptr<BackgroundSync> background_;
+  struct BackgroundWriter;
+  std::unique_ptr<BackgroundWriter> background_;
   std::map<std::pair<dev_t, ino_t>, PendingPage> held_;
   // The bytes on disk of the held page whose text was made last, for its journal record.
   std::string held_original_;
