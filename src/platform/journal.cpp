@@ -16,6 +16,7 @@
 #include <ctime>
 #include <initializer_list>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 #include <utility>
@@ -296,6 +297,10 @@ struct JournalData {
   std::string site;
   std::string command;
   std::int64_t started_ns = 0;
+  // Chosen at random by the command and repeated in its end record, so that no page's bytes
+  // in a record cut short can pass for that end; 0 in journals that have none.
+  std::int64_t token = 0;
+  std::int64_t whole_end = 0;  // where the last whole record ends
   std::vector<Record> records;
 };
 
@@ -346,6 +351,7 @@ JournalData ReadJournal(int fd) {
     switch (type) {
       case 'H':
         ok = reader.Text(data.site) && reader.Text(data.command) && reader.Number(data.started_ns);
+        if (ok && reader.Used(fields.size()) < fields.size()) ok = reader.Number(data.token);
         break;
       case 'P':
       case 'Q':
@@ -386,6 +392,7 @@ JournalData ReadJournal(int fd) {
     if (!ok) break;
     if (type != 'H' && type != 'E') data.records.push_back(std::move(record));
     at += 9 + length + 8;
+    data.whole_end = at;
   }
   return data;
 }
@@ -503,12 +510,62 @@ std::string RestoreBytes(const Record& record, const std::string& bytes) {
   return {};
 }
 
-void AppendEnd(int fd) {
-  std::string frame(1, 'E');
-  PutNumber(frame, 0);
-  PutNumber(frame, static_cast<std::int64_t>(ContentHash({})));
+std::string EndRecord(std::int64_t token) {
+  std::string payload;
+  if (token != 0) PutNumber(payload, token);
+  std::string record(1, 'E');
+  PutNumber(record, static_cast<std::int64_t>(payload.size()));
+  record.append(payload);
+  PutNumber(record, static_cast<std::int64_t>(ContentHash(payload)));
+  return record;
+}
+
+// Ends the journal right behind its last whole record: a record cut short in between would
+// hide the end from every reader.
+void AppendEnd(int fd, std::int64_t whole_end, std::int64_t token) {
+  if (ftruncate(fd, whole_end) == 0 && WriteAllAt(fd, EndRecord(token), whole_end).empty()) {
+    fdatasync(fd);
+  }
+}
+
+// True when the journal ends with its own end record; false when it does not, or when it has
+// no token to tell (a reader must then read it whole).
+bool EndsWithItsEnd(int fd) {
   struct stat st {};
-  if (fstat(fd, &st) == 0 && WriteAllAt(fd, frame, st.st_size).empty()) fdatasync(fd);
+  if (fstat(fd, &st) != 0) return false;
+  const auto at = static_cast<std::int64_t>(kMagic.size());
+  std::string frame;
+  if (!ReadAllAt(fd, frame, at, 9).empty()) return false;
+  std::int64_t length = 0;
+  std::memcpy(&length, frame.data() + 1, 8);
+  if (frame[0] != 'H' || length < 0 || length > 4096 + PATH_MAX * 3 ||
+      at + 9 + length + 8 > st.st_size) {
+    return false;
+  }
+  std::string fields;
+  std::string sum;
+  if (!ReadAllAt(fd, fields, at + 9, length).empty() ||
+      !ReadAllAt(fd, sum, at + 9 + length, 8).empty()) {
+    return false;
+  }
+  std::uint64_t stored = 0;
+  std::memcpy(&stored, sum.data(), 8);
+  if (stored != ContentHash(fields)) return false;
+  FieldReader reader(fields);
+  std::string text;
+  std::int64_t number = 0;
+  std::int64_t token = 0;
+  if (!reader.Text(text) || !reader.Text(text) || !reader.Number(number) ||
+      !reader.Number(token) || token == 0) {
+    return false;
+  }
+  const std::string end = EndRecord(token);
+  std::string tail;
+  return st.st_size >= static_cast<std::int64_t>(end.size()) &&
+         ReadAllAt(fd, tail, st.st_size - static_cast<std::int64_t>(end.size()),
+                   static_cast<std::int64_t>(end.size()))
+             .empty() &&
+         tail == end;
 }
 
 struct Entry {
@@ -554,7 +611,7 @@ bool LockIfIdle(const std::string& path, LockedJournal& journal) {
 bool IsFinished(const std::string& path) {
   LockedJournal journal;
   if (!LockIfIdle(path, journal)) return false;
-  return ReadJournal(journal.fd).ended;
+  return EndsWithItsEnd(journal.fd) || ReadJournal(journal.fd).ended;
 }
 
 std::int64_t JournalLimit() {
@@ -662,7 +719,7 @@ void RollBack(int fd, const std::string& name, const JournalData& data, JournalR
       report.lines.push_back(path + ": restored; the bytes it had are in " + aside);
     }
   }
-  AppendEnd(fd);
+  AppendEnd(fd, data.whole_end, data.token);
   report.lines.push_back("rolled back the unfinished " + data.command + " of " + data.site +
                          " started " + TimeText(data.started_ns) + ": " +
                          Plural(restored, "page") + " restored" +
@@ -757,17 +814,17 @@ JournalWriter::JournalWriter(const std::string& site_root, std::string_view comm
   PutText(header, site_root_);
   PutText(header, command);
   PutNumber(header, started);
+  std::random_device random;
+  while (token_ == 0) {
+    token_ = static_cast<std::int64_t>((std::uint64_t{random()} << 32) | random());
+  }
+  PutNumber(header, token_);
   if (std::string error = Append('H', header); !error.empty()) {
     error_ = error;
     return;
   }
   records_ = 0;
-  // The journal's own name must survive a crash as much as its bytes.
-  int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_fd >= 0) {
-    fsync(folder_fd);
-    close(folder_fd);
-  }
+  folder_ = folder;
 }
 
 // One thread that makes each sealed batch durable and then writes its pages, while the command
@@ -865,6 +922,15 @@ std::string JournalWriter::Sync() const {
   }();
   if (kNoSync) return {};
   if (fdatasync(fd_) != 0) return "cannot make the journal durable: " + ErrorText(errno);
+  // The journal's own name must survive a crash as much as its bytes, from before the first
+  // page is overwritten; a command that changes nothing never waits for it.
+  std::call_once(name_durable_, [this] {
+    int folder_fd = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd >= 0) {
+      fsync(folder_fd);
+      close(folder_fd);
+    }
+  });
   return {};
 }
 
@@ -1299,7 +1365,7 @@ std::vector<JournalProblem> JournalWriter::Finish() {
       unlink(path_.c_str());
       close(fd_);
     } else {
-      AppendEnd(fd_);
+      AppendEnd(fd_, size_, token_);
       close(fd_);
       DropOldEntries(SiteFolder(site_root_), path_);
     }
@@ -1321,6 +1387,7 @@ JournalReport RecoverUnfinishedJournals() {
     for (const Entry& entry : EntriesOf(folder)) {
       LockedJournal journal;
       if (!LockIfIdle(entry.path, journal)) continue;  // its command still runs
+      if (EndsWithItsEnd(journal.fd)) continue;
       JournalData data = ReadJournal(journal.fd);
       if (!data.readable) continue;
       if (data.ended) continue;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -180,10 +181,13 @@ class JournalWriter {
 
   std::string site_root_;
   std::string path_;
+  std::string folder_;  // the journal's folder
+  mutable std::once_flag name_durable_;
   std::string error_;
   int fd_ = -1;
   std::int64_t size_ = 0;
   std::int64_t records_ = 0;
+  std::int64_t token_ = 0;  // repeated by the end record
   bool finished_ = false;
   std::map<std::pair<dev_t, ino_t>, PendingPage> pending_;
   // The batch before: journaled, being synced and written in the background. Lookups still

@@ -223,6 +223,65 @@ TEST_F(JournalTest, RecoveryKeepsFinishedWritesAndRestoresTornOnes) {
   EXPECT_EQ(ReadFile(site + "/a.htm"), "alpha");
 }
 
+// A kill in the middle of appending a record leaves it cut short at the journal's end; the
+// rollback must end the journal before it, or the next start rolls back again, over edits made
+// since.
+TEST_F(JournalTest, JournalCutShortIsRolledBackOnceOnly) {
+  RunAndDie([&] {
+    JournalWriter* journal = new JournalWriter(site, "process");  // never finished
+    JournalScope scope(*journal);
+    ReplacePageFile(site + "/a.htm", "ALPHA", "\r\n");
+    journal->Flush();
+  });
+  const std::string folder = dir / "state/tessarine2/sites";
+  const std::vector<std::string> sites = testing::NamesIn(folder);
+  ASSERT_EQ(sites.size(), 1u);
+  const std::vector<std::string> journals = testing::NamesIn(folder + "/" + sites[0]);
+  ASSERT_EQ(journals.size(), 1u);
+  const std::string journal_path = folder + "/" + sites[0] + "/" + journals[0];
+  std::string cut("Q\x40\x42\x0f\0\0\0\0\0", 9);
+  cut += "the start of a record whose page was never written";
+  WriteFile(journal_path, ReadFile(journal_path) + cut);
+  WriteFile(site + "/a.htm", "ALP");  // torn
+
+  JournalReport report = RecoverUnfinishedJournals();
+  EXPECT_TRUE(report.problems.empty());
+  EXPECT_EQ(ReadFile(site + "/a.htm"), "alpha");
+  EXPECT_TRUE(HasUndoEntry(site)) << "the rolled-back journal was left unfinished";
+
+  WriteFile(site + "/a.htm", "edited since");
+  EXPECT_TRUE(RecoverUnfinishedJournals().lines.empty());
+  EXPECT_EQ(ReadFile(site + "/a.htm"), "edited since");
+}
+
+// A page's own bytes may look like an end record; a journal cut short right behind them is
+// still unfinished.
+TEST_F(JournalTest, PageBytesNeverPassForTheJournalsEnd) {
+  std::string forged("E\0\0\0\0\0\0\0\0", 9);
+  const std::uint64_t empty_hash = ContentHash({});
+  forged.append(reinterpret_cast<const char*>(&empty_hash), 8);
+  WriteFile(site + "/a.htm", "alpha" + forged);
+  RunAndDie([&] {
+    JournalWriter* journal = new JournalWriter(site, "process");  // never finished
+    JournalScope scope(*journal);
+    ReplacePageFile(site + "/b.htm", "BETA", "\r\n");
+    journal->Flush();
+    ReplacePageFile(site + "/a.htm", "ALPHA", "\r\n");
+    journal->Flush();
+  });
+  const std::string folder = dir / "state/tessarine2/sites";
+  const std::string site_folder = folder + "/" + testing::NamesIn(folder).at(0);
+  const std::string journal_path = site_folder + "/" + testing::NamesIn(site_folder).at(0);
+  std::string bytes = ReadFile(journal_path);
+  ASSERT_EQ(bytes.substr(bytes.size() - 8 - forged.size(), forged.size()), forged);
+  WriteFile(journal_path, bytes.substr(0, bytes.size() - 8));  // cut before the record's sum
+  WriteFile(site + "/b.htm", "BE");  // torn
+
+  JournalReport report = RecoverUnfinishedJournals();
+  ASSERT_FALSE(report.lines.empty()) << "the journal was taken for a finished one";
+  EXPECT_EQ(ReadFile(site + "/b.htm"), "beta");
+}
+
 TEST_F(JournalTest, RunningCommandIsNeverRolledBack) {
   JournalWriter journal(site, "process");
   JournalScope scope(journal);
