@@ -350,15 +350,26 @@ std::string ReadFile(const std::string& path, std::string& out, bool as_made) {
     return "not a regular file";
   }
   if (const PendingPage* page = as_made ? PendingFor(st) : nullptr) {
-    close(fd);
     if (!page->held) {
+      close(fd);
       out = page->content;
       return {};
     }
+    // The held text is made from the bytes on disk, read through this very descriptor.
     std::string error;
-    out = ActiveJournal()->HeldText(*page, error);
+    out = ActiveJournal()->HeldText(*page, error, fd, &st);
+    close(fd);
     return error;
   }
+  std::string error = ReadOpenFile(fd, st, out);
+  close(fd);
+  return error;
+}
+}  // namespace
+
+std::string ReadOpenFile(int fd, const struct stat& st, std::string& out) {
+  out.clear();
+  g_last_read.buffer = nullptr;
   auto expected = static_cast<std::size_t>(st.st_size);
   // The buffer is reused from page to page: grown in place it would double, and a page would
   // then take twice its size. It is made exactly as large as this page needs instead.
@@ -385,7 +396,6 @@ std::string ReadFile(const std::string& path, std::string& out, bool as_made) {
     got += static_cast<std::size_t>(n);
     if (got == expected) break;
   }
-  close(fd);
   if (expected > 0) NoteReadTime(MonotonicNs() - started, expected);
   if (error.empty() && got != expected) {
     error = got < expected ? "short read: the file shrank while it was read"
@@ -403,7 +413,6 @@ std::string ReadFile(const std::string& path, std::string& out, bool as_made) {
   last.buffer = out.data();
   return {};
 }
-}  // namespace
 
 std::string ReadWholeFile(const std::string& path, std::string& out) {
   return ReadFile(path, out, true);

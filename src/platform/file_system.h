@@ -144,6 +144,9 @@ std::string ReadWholeFile(const std::string& path, std::string& out);
 // still holds or queues gives its bytes on disk, not the command's new text.
 std::string ReadFileOnDisk(const std::string& path, std::string& out);
 
+// Reads the regular file open at fd, whose fstat is st, as ReadFileOnDisk does from its path.
+std::string ReadOpenFile(int fd, const struct stat& st, std::string& out);
+
 // Returns true while many of the latest whole reads have had to wait for the disk (the pages
 // are not in memory).
 bool ReadsWaitForTheDisk();

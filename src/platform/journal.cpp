@@ -1288,9 +1288,12 @@ bool JournalWriter::HoldPage(const std::string& path, const FileSignature& disk,
   return true;
 }
 
-std::string JournalWriter::HeldText(const PendingPage& page, std::string& error) {
+std::string JournalWriter::HeldText(const PendingPage& page, std::string& error, int fd,
+                                    const struct stat* st) {
   held_original_path_.clear();
-  if (std::string failed = ReadFileOnDisk(page.path, held_original_); !failed.empty()) {
+  if (std::string failed = fd >= 0 && st != nullptr ? ReadOpenFile(fd, *st, held_original_)
+                                                    : ReadFileOnDisk(page.path, held_original_);
+      !failed.empty()) {
     error = failed;
     return {};
   }

@@ -136,7 +136,9 @@ class JournalWriter {
   // Journals and writes every page held back, dated when it was held.
   void WriteHeld();
   // Returns the new text of a held page; error tells when the page changed on disk since.
-  std::string HeldText(const PendingPage& page, std::string& error);
+  // The bytes on disk are read through fd, whose fstat is st, when one is given.
+  std::string HeldText(const PendingPage& page, std::string& error, int fd = -1,
+                       const struct stat* st = nullptr);
 
   // Returns the queued page that is the file (dev, ino), or nullptr.
   const PendingPage* Pending(dev_t dev, ino_t ino) const;
