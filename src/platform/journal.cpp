@@ -304,6 +304,42 @@ struct JournalData {
   std::vector<Record> records;
 };
 
+// Reads the record at offset at of a journal of size bytes into its type and its fields (at
+// most the first ones of a page's record), after checking its hash over the whole record.
+// False when no whole record starts there.
+bool ReadWholeRecord(int fd, std::int64_t at, std::int64_t size, char& type,
+                     std::int64_t& length, std::string& fields, std::string& chunk) {
+  std::string frame;
+  if (at + 9 > size || !ReadAllAt(fd, frame, at, 9).empty()) return false;
+  type = frame[0];
+  std::memcpy(&length, frame.data() + 1, 8);
+  if (length < 0 || at + 9 + length + 8 > size) return false;
+  // The fields come first; page bytes, when the record has them, fill the rest.
+  std::int64_t field_length = std::min<std::int64_t>(length, 4096 + PATH_MAX * 3);
+  if (!ReadAllAt(fd, fields, at + 9, field_length).empty()) return false;
+  ContentHasher hasher;
+  hasher.Add(fields);
+  for (std::int64_t done = field_length; done < length;) {
+    std::int64_t piece = std::min<std::int64_t>(length - done, 1 << 20);
+    if (!ReadAllAt(fd, chunk, at + 9 + done, piece).empty()) return false;
+    hasher.Add(chunk);
+    done += piece;
+  }
+  std::string sum;
+  if (!ReadAllAt(fd, sum, at + 9 + length, 8).empty()) return false;
+  std::uint64_t stored = 0;
+  std::memcpy(&stored, sum.data(), 8);
+  return hasher.Length() == length && stored == hasher.Value();
+}
+
+// Reads the fields of the header record into data.
+bool ReadHeader(std::string_view fields, JournalData& data) {
+  FieldReader reader(fields);
+  bool ok = reader.Text(data.site) && reader.Text(data.command) && reader.Number(data.started_ns);
+  if (ok && reader.Used(fields.size()) < fields.size()) ok = reader.Number(data.token);
+  return ok;
+}
+
 // Reads every whole record; a record cut short by a crash, and all behind it, is ignored.
 JournalData ReadJournal(int fd) {
   JournalData data;
@@ -317,32 +353,11 @@ JournalData ReadJournal(int fd) {
   }
   data.readable = true;
   std::int64_t at = static_cast<std::int64_t>(kMagic.size());
-  std::string frame;
   std::string fields;
   std::string chunk;
-  while (at + 9 <= size) {
-    if (!ReadAllAt(fd, frame, at, 9).empty()) break;
-    char type = frame[0];
-    std::int64_t length = 0;
-    std::memcpy(&length, frame.data() + 1, 8);
-    if (length < 0 || at + 9 + length + 8 > size) break;
-    // The fields come first; page bytes, when the record has them, fill the rest.
-    std::int64_t field_length = std::min<std::int64_t>(length, 4096 + PATH_MAX * 3);
-    if (!ReadAllAt(fd, fields, at + 9, field_length).empty()) break;
-    ContentHasher hasher;
-    hasher.Add(fields);
-    for (std::int64_t done = field_length; done < length;) {
-      std::int64_t piece = std::min<std::int64_t>(length - done, 1 << 20);
-      if (!ReadAllAt(fd, chunk, at + 9 + done, piece).empty()) break;
-      hasher.Add(chunk);
-      done += piece;
-    }
-    std::string sum;
-    if (!ReadAllAt(fd, sum, at + 9 + length, 8).empty()) break;
-    std::uint64_t stored = 0;
-    std::memcpy(&stored, sum.data(), 8);
-    if (hasher.Length() != length || stored != hasher.Value()) break;
-
+  char type = 0;
+  std::int64_t length = 0;
+  while (ReadWholeRecord(fd, at, size, type, length, fields, chunk)) {
     Record record;
     record.type = type;
     FieldReader reader(fields);
@@ -350,8 +365,7 @@ JournalData ReadJournal(int fd) {
     bool ok = true;
     switch (type) {
       case 'H':
-        ok = reader.Text(data.site) && reader.Text(data.command) && reader.Number(data.started_ns);
-        if (ok && reader.Used(fields.size()) < fields.size()) ok = reader.Number(data.token);
+        ok = ReadHeader(fields, data);
         break;
       case 'P':
       case 'Q':
@@ -533,33 +547,17 @@ void AppendEnd(int fd, std::int64_t whole_end, std::int64_t token) {
 bool EndsWithItsEnd(int fd) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return false;
-  const auto at = static_cast<std::int64_t>(kMagic.size());
-  std::string frame;
-  if (!ReadAllAt(fd, frame, at, 9).empty()) return false;
-  std::int64_t length = 0;
-  std::memcpy(&length, frame.data() + 1, 8);
-  if (frame[0] != 'H' || length < 0 || length > 4096 + PATH_MAX * 3 ||
-      at + 9 + length + 8 > st.st_size) {
-    return false;
-  }
   std::string fields;
-  std::string sum;
-  if (!ReadAllAt(fd, fields, at + 9, length).empty() ||
-      !ReadAllAt(fd, sum, at + 9 + length, 8).empty()) {
+  std::string chunk;
+  char type = 0;
+  std::int64_t length = 0;
+  JournalData header;
+  if (!ReadWholeRecord(fd, static_cast<std::int64_t>(kMagic.size()), st.st_size, type, length,
+                       fields, chunk) ||
+      type != 'H' || !ReadHeader(fields, header) || header.token == 0) {
     return false;
   }
-  std::uint64_t stored = 0;
-  std::memcpy(&stored, sum.data(), 8);
-  if (stored != ContentHash(fields)) return false;
-  FieldReader reader(fields);
-  std::string text;
-  std::int64_t number = 0;
-  std::int64_t token = 0;
-  if (!reader.Text(text) || !reader.Text(text) || !reader.Number(number) ||
-      !reader.Number(token) || token == 0) {
-    return false;
-  }
-  const std::string end = EndRecord(token);
+  const std::string end = EndRecord(header.token);
   std::string tail;
   return st.st_size >= static_cast<std::int64_t>(end.size()) &&
          ReadAllAt(fd, tail, st.st_size - static_cast<std::int64_t>(end.size()),
