@@ -6,6 +6,9 @@
 
 using ts2::StatTotals;
 
+// Declared before the first QFETCH of it, which instantiates the type's id.
+Q_DECLARE_METATYPE(ts2::StatTotals)
+
 namespace {
 
 QRect Twips(int left, int top, int width, int height) {
@@ -131,8 +134,6 @@ class StatisticsWindowTest : public QObject {
     }
   }
 };
-
-Q_DECLARE_METATYPE(ts2::StatTotals)
 
 QTEST_MAIN(StatisticsWindowTest)
 #include "statistics_window_test.moc"
