@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "app/pictures.h"
+#include "app/quit_after_shown.h"
 #include "platform/file_system.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
 
   ts2::MainWindow window(ts2::CurrentFolder());
   window.show();
+  ts2::QuitAfterShownIfAsked(window);
   return QApplication::exec();
 }
