@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/cli_host.h"
+#include "cli/usage.h"
 #include "platform/file_system.h"
 #include "platform/journal.h"
 #include "process/process.h"
@@ -18,20 +19,6 @@
 
 namespace ts2 {
 namespace {
-
-constexpr const char* kUsage =
-    "usage: tessarine2-cli [--set FIELD=VALUE]... [-q|--quiet] COMMAND ...\n"
-    "  process SITE [--replace TEXT] [--with TEXT] [--yes] [--tag-case] [--alt-text]\n"
-    "               [--new-lines] [--stamps] [--validation] [--index] [--defaults]\n"
-    "  upper SITE | lower SITE | proper SITE\n"
-    "  stats SITE [--json]\n"
-    "  undo SITE\n"
-    "  prefs [--save]\n"
-    "  --help, --version\n"
-    "\n"
-    "SITE is a page in the site's top folder, or the top folder itself.\n"
-    "Preferences load from choices.ts2 in the current folder; --set changes one field\n"
-    "of them for this run (--set CaseSens=0). prefs --save writes them back.\n";
 
 struct UsageError {
   std::string message;
@@ -86,6 +73,35 @@ TextValues TakeTextValues(int argc, char** argv) {
   return values;
 }
 
+// The command word of args (the first that is not a global option), or nullptr; and whether
+// -h or --help stands before the command or among its options.
+struct HelpRequest {
+  const CommandHelp* command = nullptr;
+  std::string command_word;
+  bool asked = false;
+};
+
+HelpRequest FindHelpRequest(const std::vector<std::string>& args) {
+  HelpRequest request;
+  bool seen_command = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") break;
+    if (arg == "-h" || arg == "--help") {
+      request.asked = true;
+    } else if (!seen_command) {
+      if (arg == "--set") {
+        ++i;
+      } else if (arg.rfind("--set=", 0) != 0 && !IsGlobalFlag(arg)) {
+        seen_command = true;
+        request.command_word = arg;
+        request.command = FindCommand(arg);
+      }
+    }
+  }
+  return request;
+}
+
 // The absolute site path, without trailing separators.
 std::string AbsoluteSite(const std::string& site) {
   std::string path = site;
@@ -111,7 +127,9 @@ void ApplySets(Prefs& prefs, const std::vector<std::string>& sets) {
       throw UsageError{"--set " + name + ": " +
                        (name == "AppPath" ? "AppPath cannot be set" : "no such field")};
     }
-    if (!SetPrefsField(prefs, *field, std::string_view(set).substr(eq + 1))) {
+    // A listed value may be typed in any letter case; the file keeps its own spelling.
+    std::string value = ListedSpelling(*field, std::string_view(set).substr(eq + 1));
+    if (!SetPrefsField(prefs, *field, value)) {
       throw UsageError{"--set " + name + ": not a whole number"};
     }
   }
@@ -203,6 +221,7 @@ int Run(CLI::App& app, const Options& o, CLI::App* process, CLI::App* upper, CLI
   }
 
   std::string label = FolderLabel(o.site);
+  if (!stats->parsed()) host.ShowSiteFolder(ResolveSiteRoot(label).root);
   if (undo->parsed()) {
     std::string root = SiteRootOf(host, label);
     if (!root.empty()) {
@@ -227,8 +246,7 @@ int Run(CLI::App& app, const Options& o, CLI::App* process, CLI::App* upper, CLI
     Process(tool, host, request);
   } else if (stats->parsed()) {
     tool.stats = StatTotals{};
-    RunAllFilesJob(tool, host, label, 12, true);
-    PrintStats(tool, o.json);
+    if (RunAllFilesJob(tool, host, label, 12, true)) PrintStats(tool, o.json);
   } else {
     int code = upper->parsed() ? 7 : lower->parsed() ? 8 : 9;
     (void)proper;
@@ -252,9 +270,8 @@ int RunCommandLine(int argc, char** argv) {
   CLI::App app("Tessarine 2: find and replace, tag case, ALT text, line breaks, stamps and list "
                "pages over a folder of web pages",
                "tessarine2-cli");
+  // Help is answered before parsing, so that "process --help" needs no SITE.
   app.set_help_flag();
-  bool help = false;
-  app.add_flag("-h,--help", help);
   app.add_flag("--version", o.version);
   app.add_option("--set", o.sets)->type_name("FIELD=VALUE");
   app.add_flag("-q,--quiet", o.quiet);
@@ -291,20 +308,31 @@ int RunCommandLine(int argc, char** argv) {
   o.replace = text_values.replace;
   o.with = text_values.with;
   std::vector<std::string> args = std::move(text_values.rest);
+  HelpRequest help_request = FindHelpRequest(args);
+  if (help_request.asked) {
+    std::string text = help_request.command != nullptr
+                           ? CommandUsageText(*help_request.command)
+                           : UsageText();
+    std::fputs(text.c_str(), stdout);
+    return 0;
+  }
+  // A mistake gets one line and where to read more, not the whole usage again.
+  auto usage_error = [&](const std::string& message) {
+    std::string where = help_request.command != nullptr
+                            ? "tessarine2-cli " + help_request.command_word + " --help"
+                            : std::string("tessarine2-cli --help");
+    std::fprintf(stderr, "tessarine2-cli: %s\nrun '%s' for the usage\n", message.c_str(),
+                 where.c_str());
+    return 2;
+  };
   std::reverse(args.begin(), args.end());
   try {
     app.parse(args);
-    if (help) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
     return Run(app, o, process, upper, lower, proper, stats, prefs, undo);
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "tessarine2-cli: %s\n%s", e.what(), kUsage);
-    return 2;
+    return usage_error(e.what());
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "tessarine2-cli: %s\n%s", e.message.c_str(), kUsage);
-    return 2;
+    return usage_error(e.message);
   }
 }
 

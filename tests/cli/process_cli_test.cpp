@@ -295,7 +295,7 @@ TEST_F(ProcessCli, SiteRootsThatCannotBeWalked) {
 
   run = Run({"process", dir / "gone/index.htm"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, dir / "gone" + ": the site folder does not exist\n");
+  EXPECT_EQ(run.err, dir / "gone/index.htm" + ": no such page or folder\n");
 }
 
 TEST_F(ProcessCli, RelativeSiteAndFolderSiteNameTheSameRoot) {
@@ -307,36 +307,99 @@ TEST_F(ProcessCli, RelativeSiteAndFolderSiteNameTheSameRoot) {
   EXPECT_EQ(ReadFile(dir / "site/a.htm"), "three\r\n");
 }
 
-TEST_F(ProcessCli, UsageErrorsExitTwoWithTheUsageText) {
-  const Args cases[] = {
-      {},
-      {"process"},
-      {"nonsense", "x"},
-      {"--set", "NoSuchField=1", "prefs"},
-      {"--set", "NuLine", "prefs"},
-      {"--set", "NuLine=two", "prefs"},
-      {"--set", "AppPath=/x", "prefs"},
-      {"process", "a", "--no-such-flag"},
-      {"process", "a", "b"},
+TEST_F(ProcessCli, UsageErrorsExitTwoWithOneLineAndAHint) {
+  struct Case {
+    Args args;
+    const char* hint;
   };
-  for (const Args& args : cases) {
-    CliRun run = Run(args);
+  const Case cases[] = {
+      {{}, "run 'tessarine2-cli --help' for the usage\n"},
+      {{"process"}, "run 'tessarine2-cli process --help' for the usage\n"},
+      {{"nonsense", "x"}, "run 'tessarine2-cli --help' for the usage\n"},
+      {{"--set", "NoSuchField=1", "prefs"}, "run 'tessarine2-cli prefs --help' for the usage\n"},
+      {{"--set", "NuLine", "prefs"}, "run 'tessarine2-cli prefs --help' for the usage\n"},
+      {{"--set", "NuLine=two", "prefs"}, "run 'tessarine2-cli prefs --help' for the usage\n"},
+      {{"--set", "AppPath=/x", "prefs"}, "run 'tessarine2-cli prefs --help' for the usage\n"},
+      {{"process", "a", "--no-such-flag"}, "run 'tessarine2-cli process --help' for the usage\n"},
+      {{"process", "a", "b"}, "run 'tessarine2-cli process --help' for the usage\n"},
+      {{"stats", "a", "--save"}, "run 'tessarine2-cli stats --help' for the usage\n"},
+  };
+  for (const Case& c : cases) {
+    CliRun run = Run(c.args);
     std::string joined;
-    for (const std::string& a : args) joined += a + " ";
+    for (const std::string& a : c.args) joined += a + " ";
     EXPECT_EQ(run.status, 2) << joined;
-    EXPECT_NE(run.err.find("usage: tessarine2-cli"), std::string::npos) << joined;
+    EXPECT_EQ(run.err.rfind("tessarine2-cli: ", 0), 0u) << joined << run.err;
+    std::size_t first_break = run.err.find('\n');
+    ASSERT_NE(first_break, std::string::npos) << joined;
+    EXPECT_EQ(run.err.substr(first_break + 1), c.hint) << joined;
     EXPECT_EQ(run.out, "") << joined;
   }
 }
 
-TEST_F(ProcessCli, VersionAndHelpGoToStdout) {
-  CliRun run = Run({"--version"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.rfind("tessarine2-cli ", 0), 0u);
-  EXPECT_EQ(run.out.back(), '\n');
-  run = Run({"--help"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("process SITE"), std::string::npos);
+TEST_F(ProcessCli, CommandHelpListsEveryOptionOfTheCommand) {
+  struct Case {
+    Args args;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {{"process", "--help"},
+       {"process SITE", "--replace TEXT", "--with TEXT", "--yes", "--tag-case", "--alt-text",
+        "--new-lines", "--stamps", "--validation", "--index", "--defaults"}},
+      {{"process", "site", "-h", "--tag-case"}, {"--replace TEXT"}},
+      {{"-q", "stats", "--help"}, {"stats SITE", "--json"}},
+      {{"prefs", "--help"}, {"prefs [--save]", "--save"}},
+      {{"undo", "--help"}, {"undo SITE"}},
+      {{"--help"}, {"process SITE", "upper SITE", "lower SITE", "proper SITE", "stats SITE",
+                    "undo SITE", "prefs", "--set FIELD=VALUE", "--quiet", "--version"}},
+  };
+  for (const Case& c : cases) {
+    CliRun run = Run(c.args);
+    EXPECT_EQ(run.status, 0) << c.args.front();
+    EXPECT_EQ(run.err, "");
+    for (const std::string& want : c.want) {
+      EXPECT_NE(run.out.find(want), std::string::npos) << want << " in\n" << run.out;
+    }
+  }
+  // A --help that is the text of --replace is a text, not a request for help.
+  WriteFile(dir / "site/a.htm", "x --help y");
+  CliRun run = Run({"process", dir / "site", "--replace", "--help", "--with", "-h"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / "site/a.htm"), "x -h y\r\n");
+}
+
+TEST_F(ProcessCli, ListedValuesOfSetTakeAnyLetterCaseAndKeepTheirSpelling) {
+  CliRun run = Run({"--set", "TagCase=lower", "--set", "DefALT=<LEAF>", "prefs", "--save"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string saved = ReadFile(dir / "choices.ts2");
+  EXPECT_NE(saved.find("\"<Leaf>\",\"Lower\""), std::string::npos) << saved;
+  WriteFile(dir / "site/a.htm", "<b>x</b>");
+  run = Run({"--set", "TagCase=UPPER", "process", dir / "site", "--tag-case"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / "site/a.htm"), "<B>x</B>\r\n");
+}
+
+// A typo in SITE must not walk the folder around it.
+TEST_F(ProcessCli, SiteThatNamesNothingIsRefusedAndNothingIsWalked) {
+  WriteFile(dir / "sites/real/a.htm", "<b>x</b>");
+  WriteFile(dir / "sites/b.htm", "<b>x</b>");
+  const Args cases[] = {
+      {"process", dir / "sites/reall", "--tag-case"},
+      {"process", dir / "sites/real/gone.htm", "--tag-case"},
+      {"upper", dir / "sites/reall"},
+      {"lower", "sites/gone.htm"},
+      {"undo", dir / "sites/reall"},
+  };
+  for (const Args& args : cases) {
+    CliRun run = Run(args);
+    EXPECT_EQ(run.status, 1) << args[1];
+    EXPECT_EQ(run.err, args[1].front() == '/' ? args[1] + ": no such page or folder\n"
+                                              : dir / args[1] + ": no such page or folder\n");
+    EXPECT_EQ(ReadFile(dir / "sites/b.htm"), "<b>x</b>");
+    EXPECT_EQ(ReadFile(dir / "sites/real/a.htm"), "<b>x</b>");
+    EXPECT_TRUE(std::filesystem::exists(dir / "sites/b.htm"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / ".state/tessarine2/sites")) << "nothing journaled";
 }
 
 TEST_F(ProcessCli, PrefsPrintsTheRecordAndSaveWritesTheChoicesFile) {
