@@ -20,6 +20,7 @@
 #include "platform/file_system.h"
 #include "platform/journal.h"
 #include "process/process.h"
+#include "rename/filename_case.h"
 #include "settings/prefs.h"
 #include "walk/caption.h"
 
@@ -342,6 +343,12 @@ void MainWindow::RunFilenameJob(int code) {
   std::string folder = FolderPath();
   if (folder.empty()) return;
   RunCommand([&] { RunAllFilesJob(tool_, host_, folder, code, true); });
+  // The label follows its page to the new name, or the next command would find no site.
+  std::string renamed = JoinPath(ParentFolder(folder), RenamedName(code, LeafName(folder)));
+  if (renamed != folder && KindOf(folder) == PathKind::kMissing &&
+      KindOf(renamed) == PathKind::kFile) {
+    FldrData_->SetPath(renamed);
+  }
 }
 
 void MainWindow::onUpper() { RunFilenameJob(7); }

@@ -52,6 +52,10 @@ void CliHost::SetTitle(std::string_view caption) {
   if (line_shown_ && now - last_draw_ < kRedrawInterval) return;
   last_draw_ = now;
   std::string line = "\r\033[K";
+  if (!site_folder_.empty()) {
+    line += "tessarine2-cli: site folder " + site_folder_ + "\n";
+    site_folder_.clear();
+  }
   line.append(caption);
   long count = 0;
   long total = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "walk/job_host.h"
 
@@ -23,6 +24,10 @@ class CliHost : public JobHost {
   bool ConfirmDeletion() override;
   void ReportProblem(std::string_view path, std::string_view what) override;
 
+  // Names root on a line of its own above the first progress line, so that a user sees which
+  // folder a command that writes is walking before it has gone far.
+  void ShowSiteFolder(std::string root) { site_folder_ = std::move(root); }
+
   // Prints a warning line unless quiet; warnings do not change the exit status.
   void Warn(std::string_view text);
 
@@ -36,6 +41,7 @@ class CliHost : public JobHost {
   bool progress_ = false;      // stderr is a terminal and progress is wanted
   bool line_shown_ = false;    // a progress line is on the screen
   long problems_ = 0;
+  std::string site_folder_;    // still to be shown, when not empty
   std::chrono::steady_clock::time_point last_draw_{};
 };
 

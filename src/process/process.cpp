@@ -94,21 +94,41 @@ const OperationTable& Operations() {
   return table;
 }
 
-std::string SiteRootOf(JobHost& host, const std::string& folder_label) {
+SiteRoot ResolveSiteRoot(const std::string& folder_label) {
   if (folder_label.find(kSeparator) == std::string::npos) {
-    host.ReportProblem(folder_label, "not a path of a page in a site folder");
-    return {};
+    return {{}, folder_label, "not a path of a page in a site folder"};
   }
-  std::string root = ParentFolder(folder_label);
-  if (root.empty()) {
-    host.ReportProblem("/", "the file system's top folder is not walked as a site");
-    return {};
+  // "FOLDER/." is how a site given as a folder reaches here; any other label must name an
+  // existing page, or the folder itself: a typo would otherwise walk its parent folder.
+  std::string root;
+  if (folder_label.size() >= 2 && folder_label.ends_with(std::string{kSeparator} + ".")) {
+    root = ParentFolder(folder_label);
+  } else {
+    switch (KindOf(folder_label)) {
+      case PathKind::kFile:
+        root = ParentFolder(folder_label);
+        break;
+      case PathKind::kFolder:
+        root = folder_label;
+        while (root.size() > 1 && root.back() == kSeparator) root.pop_back();
+        break;
+      case PathKind::kMissing:
+        return {{}, folder_label, "no such page or folder"};
+      case PathKind::kOther:
+        return {{}, folder_label, "neither a page nor a folder"};
+    }
   }
-  if (KindOf(root) != PathKind::kFolder) {
-    host.ReportProblem(root, "the site folder does not exist");
-    return {};
+  if (root.empty() || root == std::string{kSeparator}) {
+    return {{}, "/", "the file system's top folder is not walked as a site"};
   }
-  return root;
+  if (KindOf(root) != PathKind::kFolder) return {{}, root, "the site folder does not exist"};
+  return {root, {}, {}};
+}
+
+std::string SiteRootOf(JobHost& host, const std::string& folder_label) {
+  SiteRoot site = ResolveSiteRoot(folder_label);
+  if (site.root.empty()) host.ReportProblem(site.problem_path, site.problem);
+  return site.root;
 }
 
 // The journal of one command over the site: started before the first change, ended (and its
@@ -219,9 +239,9 @@ void Process(Tool& tool, JobHost& host, const ProcessRequest& request) {
   host.SetTitle(kIdleTitle);
 }
 
-void RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label, int code,
+bool RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label, int code,
                     bool all_files) {
-  if (folder_label.empty()) return;
+  if (folder_label.empty()) return false;
   tool.job.Operations = &Operations();
   tool.job.SiteRoot = SiteRootOf(host, folder_label);
   if (!tool.job.SiteRoot.empty()) {
@@ -235,6 +255,7 @@ void RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label, 
     RunWalk(tool, host, prefix, code, all_files);
   }
   host.SetTitle(kIdleTitle);
+  return !tool.job.SiteRoot.empty();
 }
 
 }  // namespace ts2

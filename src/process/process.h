@@ -29,11 +29,24 @@ const OperationTable& Operations();
 void Process(Tool& tool, JobHost& host, const ProcessRequest& request);
 
 // Counts all files under the site of folder_label, then walks them with code (7, 8, 9 or 12).
-void RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label, int code,
+// Returns false, having walked nothing, when folder_label names no site.
+bool RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label, int code,
                     bool all_files);
 
-// Returns the site root that folder_label names, or an empty text after reporting why there
-// is none (no separator, a missing root, the file system's top folder).
+// The site folder that a folder label names, or why it names none.
+struct SiteRoot {
+  std::string root;  // empty when there is none
+  std::string problem_path;
+  std::string problem;
+};
+
+// Returns the site root of folder_label: the folder of the page it names, the folder itself
+// when it names a folder, or the folder FOLDER of "FOLDER/."; an empty root, with the reason,
+// when folder_label has no separator, names nothing that exists, or leads to the file system's
+// top folder.
+SiteRoot ResolveSiteRoot(const std::string& folder_label);
+
+// Returns ResolveSiteRoot's root, after reporting its problem when there is no root.
 std::string SiteRootOf(JobHost& host, const std::string& folder_label);
 
 }  // namespace ts2

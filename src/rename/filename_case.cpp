@@ -50,6 +50,11 @@ std::string ProperName(std::string_view name) {
   return out;
 }
 
+std::string RenamedName(int code, std::string_view name) {
+  return code == 7 ? UpperName(name) : code == 8 ? LowerName(name) : code == 9 ? ProperName(name)
+                                                                             : std::string(name);
+}
+
 void UpperFilename(Tool& tool, JobHost& host, const std::string& path) {
   RenameTo(tool, host, path, UpperName);
 }

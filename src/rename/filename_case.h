@@ -25,4 +25,8 @@ std::string LowerName(std::string_view name);
 // Returns name in lower case with only its first character raised, when that is a letter.
 std::string ProperName(std::string_view name);
 
+// Returns name as the rename of code (7 UPPER, 8 lower, 9 Proper) leaves it; name itself for
+// any other code.
+std::string RenamedName(int code, std::string_view name);
+
 }  // namespace ts2

@@ -1,7 +1,9 @@
 #include "settings/prefs.h"
 
+#include <algorithm>
 #include <charconv>
 #include <initializer_list>
+#include <span>
 
 #include "platform/file_system.h"
 
@@ -274,6 +276,22 @@ const PrefsField* FindPrefsField(std::string_view name) {
 
 std::string PrefsFieldValue(const Prefs& prefs, const PrefsField& field) {
   return field.is_integer ? std::to_string(prefs.*field.integer) : prefs.*field.text;
+}
+
+std::string ListedSpelling(const PrefsField& field, std::string_view value) {
+  static constexpr std::string_view kTagCases[] = {"Upper", "Lower"};
+  static constexpr std::string_view kAltTexts[] = {"Picture", "Image", "<Leaf>"};
+  std::span<const std::string_view> listed;
+  if (field.name == "TagCase") listed = kTagCases;
+  if (field.name == "DefALT") listed = kAltTexts;
+  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (std::string_view spelling : listed) {
+    if (std::equal(spelling.begin(), spelling.end(), value.begin(), value.end(),
+                   [&](char a, char b) { return fold(a) == fold(b); })) {
+      return std::string(spelling);
+    }
+  }
+  return std::string(value);
 }
 
 bool SetPrefsField(Prefs& prefs, const PrefsField& field, std::string_view value) {

@@ -102,6 +102,10 @@ const PrefsField* FindPrefsField(std::string_view name);
 // Returns the raw value of field in prefs (digits for an integer, the text for a string).
 std::string PrefsFieldValue(const Prefs& prefs, const PrefsField& field);
 
+// Returns the spelling the choices file keeps of value, when field takes one of a listed set
+// of texts (TagCase, DefALT) and value is one of them in any letter case; else value itself.
+std::string ListedSpelling(const PrefsField& field, std::string_view value);
+
 // Sets field from value. Returns false if and only if an integer field is given a value that
 // is not -?[0-9]+ within 64 bits.
 bool SetPrefsField(Prefs& prefs, const PrefsField& field, std::string_view value);

@@ -604,13 +604,18 @@ class MainWindowTest : public QObject {
   void filenameButtonsRenameEveryFile_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QStringList>("want");
-    QTest::newRow("UPPER") << "UprBtn" << QStringList{"INDEX.HTM", "PHOTO.JPG", "sub/MY PAGE.HTM"};
-    QTest::newRow("lower") << "LwrBtn" << QStringList{"index.htm", "photo.jpg", "sub/my page.htm"};
-    QTest::newRow("Proper") << "PprBtn" << QStringList{"Index.htm", "Photo.jpg", "sub/My page.htm"};
+    QTest::addColumn<QString>("label");
+    QTest::newRow("UPPER") << "UprBtn" << QStringList{"INDEX.HTM", "PHOTO.JPG", "sub/MY PAGE.HTM"}
+                           << "INDEX.HTM";
+    QTest::newRow("lower") << "LwrBtn" << QStringList{"index.htm", "photo.jpg", "sub/my page.htm"}
+                           << "index.htm";
+    QTest::newRow("Proper") << "PprBtn" << QStringList{"Index.htm", "Photo.jpg", "sub/My page.htm"}
+                            << "Index.htm";
   }
   void filenameButtonsRenameEveryFile() {
     QFETCH(QString, button);
     QFETCH(QStringList, want);
+    QFETCH(QString, label);
     StartOnSite({{"index.htm", "a"}, {"Photo.JPG", "b"}, {"sub/MY PAGE.HTM", "c"}});
     Click(button.toUtf8().constData());
     QStringList names = ts2test::TreeBytes(Work("site")).keys();
@@ -618,6 +623,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(names, want);
     QCOMPARE(main_->windowTitle(), QStringLiteral("Tessarine 2"));
     QVERIFY(main_->isEnabled());
+    // The label names the page by its new name, so that the next command finds the site.
+    QCOMPARE(Find<QLabel>("FldrData")->text(), Work("site/" + label));
   }
 
   void otherWindowsOpenAtTheirOffsetsAndDisableTheMainWindow_data() {

@@ -100,21 +100,11 @@ TEST_F(StatsCli, ThreeEqualImagesShow34And33And33) {
             "TOTAL FILES:\t3\t9\t100\n");
 }
 
-TEST_F(StatsCli, FiguresArePrintedAlsoWhenAProblemWasReported) {
+TEST_F(StatsCli, NoRowsForASiteThatIsNotThere) {
   CliRun run = RunCli({"stats", dir / "missing/index.html"}, dir.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, dir / "missing" + ": the site folder does not exist\n");
-  EXPECT_EQ(run.out,
-            "JPEGs (.jpg/.jpeg):\t0\t0\t0\n"
-            "GIFs (.gif):\t0\t0\t0\n"
-            "PNGs (.png):\t0\t0\t0\n"
-            "Total Images:\t0\t0\t0\n"
-            "Zips (.zip):\t0\t0\t0\n"
-            "Archives (.arc):\t0\t0\t0\n"
-            "Total Compressed:\t0\t0\t0\n"
-            "HTML (.html/.htm):\t0\t0\t0\n"
-            "Other:\t0\t0\t0\n"
-            "TOTAL FILES:\t0\t0\t0\n");
+  EXPECT_EQ(run.err, dir / "missing/index.html" + ": no such page or folder\n");
+  EXPECT_EQ(run.out, "");
 }
 
 TEST_F(StatsCli, WithoutSiteIsAUsageError) {

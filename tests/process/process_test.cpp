@@ -130,9 +130,11 @@ TEST_F(ProcessTest, LabelsThatNameNoSiteAreOneProblemAndNothingIsWalked) {
   };
   const Case cases[] = {
       {"index.htm", "index.htm"},
-      {"/index.htm", "/"},
-      {dir / "gone/index.htm", dir / "gone"},
-      {dir / "site/index.htm/x.htm", dir / "site/index.htm"},
+      {"/index.htm", "/index.htm"},
+      {"/.", "/"},
+      {dir / "gone/index.htm", dir / "gone/index.htm"},
+      {dir / "site/gone.htm", dir / "site/gone.htm"},
+      {dir / "site/index.htm/x.htm", dir / "site/index.htm/x.htm"},
   };
   for (const Case& c : cases) {
     RecordingHost fresh;

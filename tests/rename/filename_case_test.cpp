@@ -70,7 +70,8 @@ class FilenameCaseJob : public ::testing::Test {
     WriteFile(site / "News/Archive.Zip", "zip");
   }
 
-  void Run(int code) { RunAllFilesJob(tool, host, site / "index.html", code, true); }
+  // The folder itself: index.html is renamed by the first run.
+  void Run(int code) { RunAllFilesJob(tool, host, site.path(), code, true); }
 
   TempDir site;
   Tool tool;
