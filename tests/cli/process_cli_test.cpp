@@ -379,6 +379,26 @@ TEST_F(ProcessCli, ListedValuesOfSetTakeAnyLetterCaseAndKeepTheirSpelling) {
   EXPECT_EQ(ReadFile(dir / "site/a.htm"), "<B>x</B>\r\n");
 }
 
+TEST_F(ProcessCli, ATerminalRunNamesTheSiteFolderItWrites) {
+  WriteFile(dir / "site/a.htm", "<b>x</b>");
+  const Args cases[] = {
+      {"process", "site/a.htm", "--tag-case"},
+      {"lower", "site"},
+  };
+  for (const Args& args : cases) {
+    CliRun run = testing::RunCliOnTerminal(args, dir.path());
+    EXPECT_EQ(run.status, 0) << args[0] << run.err;
+    EXPECT_NE(run.err.find("tessarine2-cli: site folder " + dir / "site" + "\r\n"),
+              std::string::npos)
+        << args[0] << ": " << run.err;
+  }
+  // Undo names the site in its own summary line; stats writes nothing.
+  for (const Args& args : {Args{"undo", "site"}, Args{"stats", "site"}}) {
+    CliRun run = testing::RunCliOnTerminal(args, dir.path());
+    EXPECT_EQ(run.err.find("site folder"), std::string::npos) << args[0] << run.err;
+  }
+}
+
 // A typo in SITE must not walk the folder around it.
 TEST_F(ProcessCli, SiteThatNamesNothingIsRefusedAndNothingIsWalked) {
   WriteFile(dir / "sites/real/a.htm", "<b>x</b>");

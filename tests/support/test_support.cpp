@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,6 +109,47 @@ std::string Drain(int fd) {
   return text;
 }
 }  // namespace
+
+CliRun RunCliOnTerminal(const std::vector<std::string>& args, const std::string& cwd) {
+  CliRun run;
+  int terminal = -1;
+  int other_end = -1;
+  if (openpty(&terminal, &other_end, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return run;
+  }
+  pid_t child = fork();
+  if (child == 0) {
+    close(terminal);
+    int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(other_end, 2);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    setenv("XDG_STATE_HOME", (cwd + "/.state").c_str(), 1);
+    std::vector<char*> argv;
+    std::string program = TS2_CLI_PATH;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(other_end);
+  // Read until the child has closed its end: EIO on Linux once no writer is left.
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;
+    run.err.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(terminal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
 
 CliRun RunCli(const std::vector<std::string>& args, const std::string& cwd, std::string_view input) {
   CliRun run;

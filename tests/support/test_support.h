@@ -81,4 +81,8 @@ struct CliRun {
 CliRun RunCli(const std::vector<std::string>& args, const std::string& cwd,
               std::string_view input = {});
 
+// Runs tessarine2-cli as RunCli does, but with stderr on a pseudo-terminal, as a user at a
+// terminal sees it; err holds what the terminal showed.
+CliRun RunCliOnTerminal(const std::vector<std::string>& args, const std::string& cwd);
+
 }  // namespace ts2::testing
