@@ -71,11 +71,12 @@ MainWindow::MainWindow(const std::string& app_path, QWidget* parent)
 
   tool_.AppPath = app_path;
   ChoicesLoad load = LoadChoices(tool_.prefs, tool_.AppPath);
-  if (load.found && !load.complete) {
+  if (load.found && !load.error.empty()) {
     startup_problems_.push_back(
-        {ChoicesPath(tool_.AppPath),
-         load.error.empty() ? "some fields could not be read; they keep their defaults"
-                            : "cannot read (" + load.error + "); the defaults stand"});
+        {ChoicesPath(tool_.AppPath), "cannot read (" + load.error + "); the defaults stand"});
+  }
+  for (const ChoicesProblem& problem : load.problems) {
+    startup_problems_.push_back({ChoicesPath(tool_.AppPath), DescribeChoicesProblem(problem)});
   }
   // What a killed command left is rolled back before anything else touches a site.
   JournalReport recovery = RecoverUnfinishedJournals();

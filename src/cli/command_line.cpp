@@ -194,9 +194,10 @@ int Run(CLI::App& app, const Options& o, CLI::App* process, CLI::App* upper, CLI
   CliHost host(o.quiet, o.yes ? DeletionAnswer::kYes : DeletionAnswer::kAsk);
   if (load.found && !load.complete) {
     std::string path = ChoicesPath(tool.AppPath);
-    host.Warn(load.error.empty()
-                  ? path + ": some fields could not be read; they keep their defaults"
-                  : path + ": cannot read (" + load.error + "); the defaults stand");
+    if (!load.error.empty()) host.Warn(path + ": cannot read (" + load.error + "); the defaults stand");
+    for (const ChoicesProblem& problem : load.problems) {
+      host.Warn(path + ": " + DescribeChoicesProblem(problem));
+    }
   }
 
   if (prefs_command->parsed()) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <initializer_list>
 #include <span>
 
 #include "platform/file_system.h"
@@ -27,6 +26,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 struct Item {
   std::string_view text;
   bool quoted = false;
+  bool unclosed = false;  // a quote that no closing quote follows: the item's end is unknown
 };
 
 // A quoted item ends at the quote that a comma or the line's end follows, so a lone quote
@@ -48,6 +48,7 @@ std::vector<Item> SplitItems(std::string_view line) {
       }
       if (end == std::string_view::npos) {
         item.text = line.substr(p + 1);
+        item.unclosed = true;
         next = line.size();
       } else {
         item.text = line.substr(p + 1, end - p - 1);
@@ -82,27 +83,6 @@ bool ParseInteger(std::string_view text, std::int64_t& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-class LineReader {
- public:
-  LineReader() = default;  // a line the file does not hold: every field keeps its value
-  explicit LineReader(std::string_view line) : items_(SplitItems(line)) {}
-  bool Integer(std::int64_t& field) {
-    std::int64_t value = 0;
-    if (next_ >= items_.size() || !ParseInteger(items_[next_++].text, value)) return false;
-    field = value;
-    return true;
-  }
-  bool Text(std::string& field) {
-    if (next_ >= items_.size()) return false;
-    field = std::string(items_[next_++].text);
-    return true;
-  }
-
- private:
-  std::vector<Item> items_;
-  std::size_t next_ = 0;
-};
-
 void AppendText(std::string& out, const std::string& text) {
   out.push_back('"');
   out.append(text);
@@ -117,100 +97,151 @@ bool FileExists(const std::string& path) { return KindOf(path) != PathKind::kMis
 
 std::string ChoicesPath(const std::string& app_path) { return JoinPath(app_path, kChoicesFileName); }
 
-bool ParseChoices(std::string_view text, Prefs& p) {
+namespace {
+
+constexpr std::string_view kTagCases[] = {"Upper", "Lower"};
+constexpr std::string_view kAltTexts[] = {"Picture", "Image", "<Leaf>"};
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+bool IsPlainFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    // A quote would end the HREF that links to the page.
+    return c == '/' || c == '\\' || c == '"' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+  });
+}
+
+// Why item cannot be the value of field, or "" when it can; a listed text gets its spelling.
+std::string CheckItem(const PrefsField& field, const Item& item, std::string& text,
+                      std::int64_t& number) {
+  if (item.unclosed) return "its opening quote is never closed";
+  if (field.is_integer) {
+    if (!ParseInteger(item.text, number)) {
+      return "\"" + std::string(item.text) + "\" is not a whole number";
+    }
+    if (number < field.min || number > field.max) {
+      std::string range = field.max == field.min + 1
+                              ? std::to_string(field.min) + " or " + std::to_string(field.max)
+                              : "from " + std::to_string(field.min) + " to " +
+                                    std::to_string(field.max);
+      return std::to_string(number) + " is not " + range;
+    }
+    return {};
+  }
+  text = std::string(item.text);
+  switch (field.rule) {
+    case TextRule::kAny:
+      return {};
+    case TextRule::kListed:
+      for (std::string_view spelling : field.listed) {
+        if (SameIgnoringAsciiCase(spelling, text)) {
+          text = std::string(spelling);
+          return {};
+        }
+      }
+      return "\"" + text + "\" is not one of the listed values";
+    case TextRule::kFileNameOrEmpty:
+      if (text.empty()) return {};
+      [[fallthrough]];
+    case TextRule::kFileName:
+      return IsPlainFileName(text) ? std::string()
+                                   : "\"" + text + "\" is not a plain file name";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string DescribeChoicesProblem(const ChoicesProblem& problem) {
+  std::string text = "line " + std::to_string(problem.line);
+  if (!problem.field.empty()) text += ", " + problem.field;
+  text += ": " + problem.what;
+  if (!problem.field.empty()) text += "; the default stands";
+  return text;
+}
+
+bool ParseChoices(std::string_view text, Prefs& p, std::vector<ChoicesProblem>* problems) {
   std::vector<std::string_view> lines = SplitLines(text);
-  auto line = [&](std::size_t n) { return n <= lines.size() ? LineReader(lines[n - 1]) : LineReader(); };
   bool ok = true;
+  auto note = [&](std::int64_t line, std::string_view field, std::string what) {
+    ok = false;
+    if (problems != nullptr) problems->push_back({line, std::string(field), std::move(what)});
+  };
+
   std::int64_t version = 0;
-  {
-    LineReader r = line(1);
-    ok &= r.Integer(version);
+  std::vector<Item> first = lines.empty() ? std::vector<Item>{} : SplitItems(lines[0]);
+  if (first.empty() || first[0].quoted || !ParseInteger(first[0].text, version)) {
+    note(1, "version", "not a version number");
+  } else if (first.size() > 1) {
+    note(1, "", "items after the version are not read");
   }
-  {
-    LineReader r = line(2);
-    ok &= r.Integer(p.FilExt);
-    ok &= r.Integer(p.AltEnc);
-    ok &= r.Text(p.DefALT);
-    ok &= r.Text(p.TagCase);
-    ok &= r.Integer(p.LvElem);
-    ok &= r.Integer(p.NuLine);
-    ok &= r.Integer(p.AllowWilds);
+  const std::size_t last_line = version > 1 ? 6 : 5;
+
+  for (std::size_t n = 2; n <= last_line; ++n) {
+    const auto line = static_cast<std::int64_t>(n);
+    if (n > lines.size()) {
+      note(line, "", "the line is missing; its fields keep their defaults");
+      continue;
+    }
+    std::vector<Item> items = SplitItems(lines[n - 1]);
+    std::size_t next = 0;
+    bool after_unclosed = false;
+    for (const PrefsField& field : PrefsFields()) {
+      if (field.line != static_cast<int>(n)) continue;
+      if (after_unclosed) {
+        note(line, field.name, "it follows a quote that is never closed");
+        continue;
+      }
+      if (next >= items.size()) {
+        note(line, field.name, "the line holds no item for it");
+        continue;
+      }
+      const Item& item = items[next++];
+      after_unclosed = item.unclosed;
+      std::string value;
+      std::int64_t number = 0;
+      std::string why = CheckItem(field, item, value, number);
+      if (!why.empty()) {
+        note(line, field.name, why);
+      } else if (field.is_integer) {
+        p.*field.integer = number;
+      } else {
+        p.*field.text = std::move(value);
+      }
+    }
+    if (next < items.size() && !after_unclosed) {
+      note(line, "", std::to_string(items.size() - next) + " items after its last field are not read");
+    }
   }
-  {
-    LineReader r = line(3);
-    ok &= r.Text(p.FilFil);
-    ok &= r.Text(p.IdxFil);
-    ok &= r.Text(p.TemFil);
-    ok &= r.Integer(p.IdxAnc);
-    ok &= r.Integer(p.IdxMet);
-    ok &= r.Text(p.LinPfx);
-  }
-  {
-    LineReader r = line(4);
-    ok &= r.Text(p.SitUrl);
-    ok &= r.Text(p.FilNam);
-    ok &= r.Text(p.LnkPfx);
-    ok &= r.Text(p.LnkSfx);
-  }
-  {
-    LineReader r = line(5);
-    ok &= r.Text(p.FldrData);
-    ok &= r.Integer(p.ALTText);
-    ok &= r.Integer(p.IdxChk);
-    ok &= r.Integer(p.NewLines);
-    ok &= r.Integer(p.DSSChk);
-    ok &= r.Integer(p.ValChk);
-    ok &= r.Integer(p.HTMLTags);
-  }
-  if (version > 1) {
-    LineReader r = line(6);
-    ok &= r.Integer(p.CaseSens);
+  if (lines.size() > last_line) {
+    note(static_cast<std::int64_t>(last_line + 1), "",
+         "the file holds more lines than its version has; they are not read");
   }
   return ok;
 }
 
 std::string FormatChoices(const Prefs& p) {
-  // Appended piece by piece: GCC 12 at -O3 warns falsely about chains of string temporaries.
-  std::string out = "2\r\n";
-  auto numbers = [&out](std::initializer_list<std::int64_t> values) {
-    bool first = true;
-    for (std::int64_t v : values) {
-      if (!first) out += ',';
-      first = false;
-      out += std::to_string(v);
+  std::string out = "2";
+  int line = 1;
+  for (const PrefsField& field : PrefsFields()) {
+    if (field.line == 0) continue;
+    if (field.line != line) {
+      out += "\r\n";
+      line = field.line;
+    } else {
+      out += ',';
     }
-  };
-  numbers({p.FilExt, p.AltEnc});
-  out += ',';
-  AppendText(out, p.DefALT);
-  out += ',';
-  AppendText(out, p.TagCase);
-  out += ',';
-  numbers({p.LvElem, p.NuLine, p.AllowWilds});
-  out += "\r\n";
-  AppendText(out, p.FilFil);
-  out += ',';
-  AppendText(out, p.IdxFil);
-  out += ',';
-  AppendText(out, p.TemFil);
-  out += ',';
-  numbers({p.IdxAnc, p.IdxMet});
-  out += ',';
-  AppendText(out, p.LinPfx);
-  out += "\r\n";
-  AppendText(out, p.SitUrl);
-  out += ',';
-  AppendText(out, p.FilNam);
-  out += ',';
-  AppendText(out, p.LnkPfx);
-  out += ',';
-  AppendText(out, p.LnkSfx);
-  out += "\r\n";
-  AppendText(out, p.FldrData);
-  out += ',';
-  numbers({p.ALTText, p.IdxChk, p.NewLines, p.DSSChk, p.ValChk, p.HTMLTags});
-  out += "\r\n";
-  numbers({p.CaseSens});
+    if (field.is_integer) {
+      out += std::to_string(p.*field.integer);
+    } else {
+      AppendText(out, p.*field.text);
+    }
+  }
   out += "\r\n";
   return out;
 }
@@ -227,7 +258,7 @@ ChoicesLoad LoadChoices(Prefs& prefs, const std::string& app_path) {
     load.complete = false;
     return load;
   }
-  load.complete = ParseChoices(text, prefs);
+  load.complete = ParseChoices(text, prefs, &load.problems);
   return load;
 }
 
@@ -248,21 +279,43 @@ SessionOptions ShowSessionOptions(const Prefs& prefs) {
 }
 
 const std::vector<PrefsField>& PrefsFields() {
+  auto number = [](std::string_view name, std::int64_t Prefs::*member, int line, std::int64_t min,
+                   std::int64_t max) { return PrefsField{name, true, member, nullptr, line, min, max}; };
+  auto flag = [&](std::string_view name, std::int64_t Prefs::*member, int line) {
+    return number(name, member, line, 0, 1);
+  };
+  auto text = [](std::string_view name, std::string Prefs::*member, int line,
+                 TextRule rule = TextRule::kAny, std::span<const std::string_view> listed = {}) {
+    return PrefsField{name, false, nullptr, member, line, 0, 0, rule, listed};
+  };
+  // The choices file's layout, written once: reading, writing and prefs all follow it.
   static const std::vector<PrefsField> fields = {
-      {"FilExt", true, &Prefs::FilExt, nullptr},     {"AltEnc", true, &Prefs::AltEnc, nullptr},
-      {"DefALT", false, nullptr, &Prefs::DefALT},    {"TagCase", false, nullptr, &Prefs::TagCase},
-      {"LvElem", true, &Prefs::LvElem, nullptr},     {"NuLine", true, &Prefs::NuLine, nullptr},
-      {"AllowWilds", true, &Prefs::AllowWilds, nullptr},
-      {"CaseSens", true, &Prefs::CaseSens, nullptr}, {"FilFil", false, nullptr, &Prefs::FilFil},
-      {"IdxFil", false, nullptr, &Prefs::IdxFil},    {"TemFil", false, nullptr, &Prefs::TemFil},
-      {"IdxAnc", true, &Prefs::IdxAnc, nullptr},     {"IdxIdx", true, &Prefs::IdxIdx, nullptr},
-      {"IdxMet", true, &Prefs::IdxMet, nullptr},     {"LinPfx", false, nullptr, &Prefs::LinPfx},
-      {"SitUrl", false, nullptr, &Prefs::SitUrl},    {"FilNam", false, nullptr, &Prefs::FilNam},
-      {"LnkPfx", false, nullptr, &Prefs::LnkPfx},    {"LnkSfx", false, nullptr, &Prefs::LnkSfx},
-      {"FldrData", false, nullptr, &Prefs::FldrData},
-      {"ALTText", true, &Prefs::ALTText, nullptr},   {"IdxChk", true, &Prefs::IdxChk, nullptr},
-      {"NewLines", true, &Prefs::NewLines, nullptr}, {"HTMLTags", true, &Prefs::HTMLTags, nullptr},
-      {"DSSChk", true, &Prefs::DSSChk, nullptr},     {"ValChk", true, &Prefs::ValChk, nullptr},
+      number("FilExt", &Prefs::FilExt, 2, 3, 4),
+      flag("AltEnc", &Prefs::AltEnc, 2),
+      text("DefALT", &Prefs::DefALT, 2, TextRule::kListed, kAltTexts),
+      text("TagCase", &Prefs::TagCase, 2, TextRule::kListed, kTagCases),
+      flag("LvElem", &Prefs::LvElem, 2),
+      number("NuLine", &Prefs::NuLine, 2, 0, 3),
+      flag("AllowWilds", &Prefs::AllowWilds, 2),
+      text("FilFil", &Prefs::FilFil, 3, TextRule::kFileNameOrEmpty),
+      text("IdxFil", &Prefs::IdxFil, 3, TextRule::kFileName),
+      text("TemFil", &Prefs::TemFil, 3),
+      flag("IdxAnc", &Prefs::IdxAnc, 3),
+      flag("IdxIdx", &Prefs::IdxIdx, 0),  // not stored: every run starts with it at 1
+      flag("IdxMet", &Prefs::IdxMet, 3),
+      text("LinPfx", &Prefs::LinPfx, 3),
+      text("SitUrl", &Prefs::SitUrl, 4),
+      text("FilNam", &Prefs::FilNam, 4, TextRule::kFileName),
+      text("LnkPfx", &Prefs::LnkPfx, 4),
+      text("LnkSfx", &Prefs::LnkSfx, 4),
+      text("FldrData", &Prefs::FldrData, 5),
+      flag("ALTText", &Prefs::ALTText, 5),
+      flag("IdxChk", &Prefs::IdxChk, 5),
+      flag("NewLines", &Prefs::NewLines, 5),
+      flag("DSSChk", &Prefs::DSSChk, 5),
+      flag("ValChk", &Prefs::ValChk, 5),
+      flag("HTMLTags", &Prefs::HTMLTags, 5),
+      flag("CaseSens", &Prefs::CaseSens, 6),
   };
   return fields;
 }
@@ -279,17 +332,8 @@ std::string PrefsFieldValue(const Prefs& prefs, const PrefsField& field) {
 }
 
 std::string ListedSpelling(const PrefsField& field, std::string_view value) {
-  static constexpr std::string_view kTagCases[] = {"Upper", "Lower"};
-  static constexpr std::string_view kAltTexts[] = {"Picture", "Image", "<Leaf>"};
-  std::span<const std::string_view> listed;
-  if (field.name == "TagCase") listed = kTagCases;
-  if (field.name == "DefALT") listed = kAltTexts;
-  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  for (std::string_view spelling : listed) {
-    if (std::equal(spelling.begin(), spelling.end(), value.begin(), value.end(),
-                   [&](char a, char b) { return fold(a) == fold(b); })) {
-      return std::string(spelling);
-    }
+  for (std::string_view spelling : field.listed) {
+    if (SameIgnoringAsciiCase(spelling, value)) return std::string(spelling);
   }
   return std::string(value);
 }

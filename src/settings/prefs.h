@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,16 +50,30 @@ bool FileExists(const std::string& path);
 // Returns AppPath joined with the choices file's name.
 std::string ChoicesPath(const std::string& app_path);
 
-// What a load of the choices file met. complete is false when some field could not be read.
+// One field of the choices file that was not taken, and why; the field keeps its value.
+struct ChoicesProblem {
+  std::int64_t line = 0;   // from 1
+  std::string field;       // the field's name, or "" for items past the last field of a line
+  std::string what;        // "990 is not 0 or 1"
+};
+
+// Returns the problem as one line: "line 2, AllowWilds: 990 is not 0 or 1; the default stands".
+std::string DescribeChoicesProblem(const ChoicesProblem& problem);
+
+// What a load of the choices file met. complete is false when some field could not be taken.
 struct ChoicesLoad {
   bool found = false;
   bool complete = true;
   std::string error;  // why the file could not be read at all; empty otherwise
+  std::vector<ChoicesProblem> problems;  // the fields that could not be taken
 };
 
-// Fills prefs from the text of a choices file; fields the text does not hold keep their value.
-// Returns false if and only if some field could not be read (short text, a non-number).
-bool ParseChoices(std::string_view text, Prefs& prefs);
+// Fills prefs from the text of a choices file; fields the text does not hold, and fields
+// whose item cannot be read, is out of the field's range or follows a quote that is never
+// closed, keep their value. Returns false if and only if some field was not taken or the text
+// holds more than the fields of a line; each such is added to problems when it is given.
+bool ParseChoices(std::string_view text, Prefs& prefs,
+                  std::vector<ChoicesProblem>* problems = nullptr);
 
 // Returns the six CR LF lines of the choices file for prefs.
 std::string FormatChoices(const Prefs& prefs);
@@ -85,15 +100,29 @@ struct SessionOptions {
 // Returns the main window's defaults from prefs, with empty Replace and With fields.
 SessionOptions ShowSessionOptions(const Prefs& prefs);
 
-// One field of the record by its bare name, for the command line's --set and prefs.
+// What a text field of the choices file may hold.
+enum class TextRule {
+  kAny,
+  kListed,            // one of listed (in any letter case; it is kept in the listed spelling)
+  kFileName,          // a plain file name: no separator or quote, not "." or "..", no control bytes
+  kFileNameOrEmpty,   // the same, or empty (no such page)
+};
+
+// One field of the record by its bare name, for the choices file, --set and prefs.
 struct PrefsField {
   std::string_view name;
   bool is_integer;
   std::int64_t Prefs::*integer;
   std::string Prefs::*text;
+  int line;                   // its line in the choices file; 0 when it is not stored
+  std::int64_t min = 0;       // the range an integer of the file must lie in
+  std::int64_t max = 0;
+  TextRule rule = TextRule::kAny;
+  std::span<const std::string_view> listed = {};
 };
 
-// Returns fields 1 to 26 in record order.
+// Returns every field, the stored ones in the order of the choices file (line by line, item by
+// item), the one that is not stored (IdxIdx) beside its neighbour IdxAnc.
 const std::vector<PrefsField>& PrefsFields();
 
 // Returns the field named exactly name, or nullptr.

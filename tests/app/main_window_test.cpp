@@ -291,7 +291,9 @@ class MainWindowTest : public QObject {
     Start();
     QTRY_VERIFY(!text.isEmpty());
     QCOMPARE(title, QStringLiteral("Tessarine 2: Problems"));
-    QVERIFY(text.contains(Work("choices.ts2") + ": some fields could not be read"));
+    QVERIFY2(text.contains(Work("choices.ts2") +
+                           ": line 2, TagCase: the line holds no item for it; the default stands"),
+             qPrintable(text));
   }
 
   void folderChooserHasTitleFilterAndExistingFilesOnly() {

@@ -51,11 +51,11 @@ TEST(ChoicesFile, EveryFieldSurvivesASaveAndLoadExceptIdxIdx) {
   saved.DefALT = "<Leaf>";
   saved.TagCase = "Lower";
   saved.LvElem = 0;
-  saved.NuLine = -1;
+  saved.NuLine = 3;
   saved.AllowWilds = 1;
   saved.CaseSens = 0;
   saved.FilFil = "all, of it";
-  saved.IdxFil = "";
+  saved.IdxFil = "i";
   saved.TemFil = "/home/me/t.htm";
   saved.IdxAnc = 0;
   saved.IdxIdx = 0;
@@ -90,8 +90,11 @@ TEST(ChoicesFile, VersionOneFileLeavesCaseSensAtItsDefault) {
   std::string text = kDefaultFile;
   text.replace(0, 1, "1");
   text.replace(text.size() - 3, 3, "0\r\n");  // a sixth line a version 1 reader never reads
-  EXPECT_TRUE(ParseChoices(text, prefs));
+  std::vector<ChoicesProblem> problems;
+  EXPECT_FALSE(ParseChoices(text, prefs, &problems));
   EXPECT_EQ(prefs.CaseSens, 1);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].line, 6);
 
   text.replace(0, 1, "2");
   EXPECT_TRUE(ParseChoices(text, prefs));
@@ -145,6 +148,78 @@ TEST(ChoicesFile, UnreadableFieldsKeepTheirDefaults) {
   EXPECT_EQ(prefs.FilExt, 3);
   EXPECT_EQ(prefs.AltEnc, 0);
   EXPECT_EQ(prefs.DefALT, "Image");
+}
+
+// A field that cannot be taken keeps its default and is named by line and field; nothing of
+// it reaches the fields after it, nor a list page's name.
+TEST(ChoicesFile, BrokenFieldsKeepTheirDefaultsAndAreNamed) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> want;  // DescribeChoicesProblem of each problem
+  };
+  const std::string l3 = "\"fls\",\"idx\",\"\",1,0,\"   <LI>\"\r\n";
+  const std::string l4 = "\"\",\"vld\",\"p\",\"\"\r\n";
+  const std::string l5 = "\"\",0,0,0,1,0,0\r\n1\r\n";
+  const Case cases[] = {
+      {"OutOfRange", "2\r\n-14,1,\"Image\",\"Upper\",1,9,990\r\n" + l3 + l4 + l5,
+       {"line 2, FilExt: -14 is not 3 or 4; the default stands",
+        "line 2, NuLine: 9 is not from 0 to 3; the default stands",
+        "line 2, AllowWilds: 990 is not 0 or 1; the default stands"}},
+      {"NotListed", "2\r\n4,1,\"Icon\",\"upper\",1,2,0\r\n" + l3 + l4 + l5,
+       {"line 2, DefALT: \"Icon\" is not one of the listed values; the default stands"}},
+      {"UnclosedQuote", "2\r\n4,1,\"Image\",\"Upper\",1,2,0\r\n\"fls\",\"idx,1,0,\"x\r\n" + l4 + l5,
+       {"line 3, IdxFil: its opening quote is never closed; the default stands",
+        "line 3, TemFil: it follows a quote that is never closed; the default stands",
+        "line 3, IdxAnc: it follows a quote that is never closed; the default stands",
+        "line 3, IdxMet: it follows a quote that is never closed; the default stands",
+        "line 3, LinPfx: it follows a quote that is never closed; the default stands"}},
+      {"Truncated", "2\r\n4,1,\"Image\",\"Upper\",1,2,0\r\n\"fls\",",
+       {"line 3, IdxFil: \"\" is not a plain file name; the default stands",
+        "line 3, TemFil: the line holds no item for it; the default stands",
+        "line 3, IdxAnc: the line holds no item for it; the default stands",
+        "line 3, IdxMet: the line holds no item for it; the default stands",
+        "line 3, LinPfx: the line holds no item for it; the default stands",
+        "line 4: the line is missing; its fields keep their defaults",
+        "line 5: the line is missing; its fields keep their defaults",
+        "line 6: the line is missing; its fields keep their defaults"}},
+      {"ListPageNames", "2\r\n4,1,\"Image\",\"Upper\",1,2,0\r\n\"../fls\",\"..\",\"\",1,0,\"x\"\r\n"
+                        "\"\",\"a/b\",\"p\",\"\"\r\n" + l5,
+       {"line 3, FilFil: \"../fls\" is not a plain file name; the default stands",
+        "line 3, IdxFil: \"..\" is not a plain file name; the default stands",
+        "line 4, FilNam: \"a/b\" is not a plain file name; the default stands"}},
+      {"QuoteRunsIntoTheNextField",
+       "2\r\n4,1,\"Image\",\"Upper\",1,2,0\r\n\"fls,\"idx\",\"\",1,0,\"x\"\r\n" + l4 + l5,
+       {"line 3, FilFil: \"fls,\"idx\" is not a plain file name; the default stands",
+        "line 3, IdxFil: \"\" is not a plain file name; the default stands",
+        "line 3, IdxMet: \"x\" is not a whole number; the default stands",
+        "line 3, LinPfx: the line holds no item for it; the default stands"}},
+      {"ExtraItems", "2\r\n4,1,\"Image\",\"Upper\",1,2,0,7,8\r\n" + l3 + l4 + l5 + "x\r\n",
+       {"line 2: 2 items after its last field are not read",
+        "line 7: the file holds more lines than its version has; they are not read"}},
+  };
+  for (const Case& c : cases) {
+    Prefs prefs;
+    std::vector<ChoicesProblem> problems;
+    EXPECT_FALSE(ParseChoices(c.text, prefs, &problems)) << c.name;
+    std::vector<std::string> got;
+    for (const ChoicesProblem& problem : problems) got.push_back(DescribeChoicesProblem(problem));
+    EXPECT_EQ(got, c.want) << c.name;
+    Prefs defaults;
+    for (const PrefsField& field : PrefsFields()) {
+      bool named = false;
+      for (const ChoicesProblem& problem : problems) named |= problem.field == field.name;
+      if (named) {
+        EXPECT_EQ(PrefsFieldValue(prefs, field), PrefsFieldValue(defaults, field))
+            << c.name << " " << field.name;
+      }
+    }
+  }
+  // A listed value in another letter case is taken in the listed spelling.
+  Prefs prefs;
+  EXPECT_TRUE(ParseChoices("2\r\n4,1,\"<LEAF>\",\"lower\",1,2,0\r\n" + l3 + l4 + l5, prefs));
+  EXPECT_EQ(prefs.DefALT, "<Leaf>");
+  EXPECT_EQ(prefs.TagCase, "Lower");
 }
 
 TEST(ChoicesFile, MissingFileIsNoFailureAndGivesTheDefaults) {
@@ -218,7 +293,7 @@ TEST(PrefsField, IntegersTakeSigned64BitNumbersOnly) {
   EXPECT_EQ(FindPrefsField("AppPath"), nullptr);
   EXPECT_EQ(PrefsFields().size(), 26u);
   EXPECT_EQ(PrefsFields().front().name, "FilExt");
-  EXPECT_EQ(PrefsFields().back().name, "ValChk");
+  EXPECT_EQ(PrefsFields().back().name, "CaseSens");
 }
 
 }  // namespace
