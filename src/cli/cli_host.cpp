@@ -5,6 +5,8 @@
 #include <iostream>
 #include <string>
 
+#include "platform/ascii.h"
+
 namespace ts2 {
 namespace {
 
@@ -84,10 +86,7 @@ bool CliHost::ConfirmDeletion() {
     std::fflush(stderr);
     std::string reply;
     if (!std::getline(std::cin, reply)) return false;
-    for (char& c : reply) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return reply == "y" || reply == "yes";
+    return SameIgnoringAsciiCase(reply, "y") || SameIgnoringAsciiCase(reply, "yes");
   }
   Warn("the With field is empty; find and replace skipped (--yes deletes the matches)");
   return false;

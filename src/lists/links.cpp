@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
 #include "platform/file_system.h"
 
 namespace ts2 {
@@ -22,12 +23,11 @@ std::size_t ToSize(std::int64_t value) { return value < 0 ? 0 : static_cast<std:
 
 }  // namespace
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 bool MatchesUpper(std::string_view text, std::size_t pos, std::string_view pattern) {
   if (pos > text.size() || text.size() - pos < pattern.size()) return false;
   for (std::size_t k = 0; k < pattern.size(); ++k) {
-    if (UpperAscii(text[pos + k]) != pattern[k]) return false;
+    if (AsciiUpper(text[pos + k]) != pattern[k]) return false;
   }
   return true;
 }

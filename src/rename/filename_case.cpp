@@ -1,15 +1,12 @@
 #include "rename/filename_case.h"
 
+#include "platform/ascii.h"
 #include "platform/file_system.h"
 #include "platform/rename.h"
 #include "walk/caption.h"
 
 namespace ts2 {
 namespace {
-
-// Only the 52 ASCII letters change, by 32 in the character code; accented bytes stay.
-char RaiseLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-char LowerLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 using NewName = std::string (*)(std::string_view name);
 
@@ -34,19 +31,19 @@ std::string LeafName(const std::string& path) {
 
 std::string UpperName(std::string_view name) {
   std::string out(name);
-  for (char& c : out) c = RaiseLetter(c);
+  for (char& c : out) c = AsciiUpper(c);
   return out;
 }
 
 std::string LowerName(std::string_view name) {
   std::string out(name);
-  for (char& c : out) c = LowerLetter(c);
+  for (char& c : out) c = AsciiLower(c);
   return out;
 }
 
 std::string ProperName(std::string_view name) {
   std::string out = LowerName(name);
-  if (!out.empty()) out.front() = RaiseLetter(out.front());
+  if (!out.empty()) out.front() = AsciiUpper(out.front());
   return out;
 }
 

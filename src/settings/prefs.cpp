@@ -4,6 +4,7 @@
 #include <charconv>
 #include <span>
 
+#include "platform/ascii.h"
 #include "platform/file_system.h"
 
 namespace ts2 {
@@ -101,12 +102,6 @@ namespace {
 
 constexpr std::string_view kTagCases[] = {"Upper", "Lower"};
 constexpr std::string_view kAltTexts[] = {"Picture", "Image", "<Leaf>"};
-
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [&](char x, char y) { return fold(x) == fold(y); });
-}
 
 bool IsPlainFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/ascii.h"
 #include "platform/file_system.h"
 #include "walk/caption.h"
 
 namespace ts2 {
 namespace {
 
-char RaiseLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 struct Tally {
   std::int64_t StatTotals::*files;
@@ -41,7 +41,7 @@ std::string UpperExtension(const std::string& path) {
   std::size_t dot = path.rfind('.');
   if (dot == std::string::npos) return {};
   std::string ext = path.substr(dot + 1);
-  for (char& c : ext) c = RaiseLetter(c);
+  for (char& c : ext) c = AsciiUpper(c);
   return ext;
 }
 
