@@ -18,7 +18,7 @@
 #include "app/pref_dialogs.h"
 #include "app/statistics_window.h"
 #include "platform/file_system.h"
-#include "platform/journal.h"
+#include "process/journal_commands.h"
 #include "process/process.h"
 #include "rename/filename_case.h"
 #include "settings/prefs.h"
@@ -79,11 +79,10 @@ MainWindow::MainWindow(const std::string& app_path, QWidget* parent)
     startup_problems_.push_back({ChoicesPath(tool_.AppPath), DescribeChoicesProblem(problem)});
   }
   // What a killed command left is rolled back before anything else touches a site.
-  JournalReport recovery = RecoverUnfinishedJournals();
-  for (const std::string& line : recovery.lines) startup_problems_.push_back({"", line});
-  for (const JournalProblem& problem : recovery.problems) {
-    startup_problems_.push_back({problem.path, problem.what});
-  }
+  host_.Begin();
+  RecoverUnfinishedCommands(host_);
+  startup_summaries_ = host_.Summaries();
+  for (const Problem& problem : host_.Problems()) startup_problems_.push_back(problem);
   ShowSessionDefaults();
   UpdateUndo();
 }
@@ -225,7 +224,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     frame.moveCenter(screen->availableGeometry().center());
     move(frame.topLeft());
   }
-  if (!startup_problems_.empty()) {
+  if (!startup_problems_.empty() || !startup_summaries_.empty()) {
     QTimer::singleShot(0, this, &MainWindow::ShowStartupProblems);
   }
 }
@@ -233,7 +232,9 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::ShowStartupProblems() {
   std::vector<Problem> problems;
   problems.swap(startup_problems_);
-  ShowProblems(this, problems);
+  std::vector<std::string> summaries;
+  summaries.swap(startup_summaries_);
+  ShowOutcome(this, summaries, problems);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -270,32 +271,17 @@ void MainWindow::RunCommand(const std::function<void()>& command) {
   setEnabled(true);
   QApplication::restoreOverrideCursor();
   busy_ = false;
-  ShowProblems(this, host_.Problems());
+  ShowOutcome(this, host_.Summaries(), host_.Problems());
   UpdateUndo();
   if (close_pending_) close();
 }
 
-std::string MainWindow::SiteFolder() const {
-  const std::string& label = FolderPath();
-  if (label.find(kSeparator) == std::string::npos) return {};
-  std::string root = ParentFolder(label);
-  return !root.empty() && KindOf(root) == PathKind::kFolder ? root : std::string();
-}
-
-void MainWindow::UpdateUndo() {
-  std::string root = SiteFolder();
-  undo_->setEnabled(!root.empty() && HasUndoEntry(root));
-}
+void MainWindow::UpdateUndo() { undo_->setEnabled(CanUndo(FolderPath())); }
 
 void MainWindow::onUndo() {
-  std::string root = SiteFolder();
-  if (root.empty()) return;
-  RunCommand([&] {
-    JournalReport report = UndoLastCommand(root);
-    for (const JournalProblem& problem : report.problems) {
-      host_.ReportProblem(problem.path, problem.what);
-    }
-  });
+  std::string label = FolderPath();
+  if (label.empty()) return;
+  RunCommand([&] { UndoCommand(host_, label); });
 }
 
 void MainWindow::onSelectFolder() {

@@ -85,8 +85,6 @@ class MainWindow : public QMainWindow {
   void OpenBeside(QWidget* window, int left_twips, int top_twips);
   void onOtherWindowDone();
   void ShowStartupProblems();
-  // The site folder of the chosen page, or an empty text when it names none.
-  std::string SiteFolder() const;
   // Enables Undo Last Command when a command over the chosen site can be undone.
   void UpdateUndo();
 
@@ -96,6 +94,7 @@ class MainWindow : public QMainWindow {
   bool close_pending_ = false;
   bool shown_before_ = false;
   std::vector<Problem> startup_problems_;
+  std::vector<std::string> startup_summaries_;
 
   PathLabel* FldrData_ = nullptr;
   QLineEdit* RepDta_ = nullptr;

@@ -18,6 +18,7 @@ WindowHost::WindowHost(QWidget* window) : window_(window) { since_draw_.start();
 
 void WindowHost::Begin() {
   problems_.clear();
+  summaries_.clear();
   since_draw_.invalidate();
 }
 
@@ -52,6 +53,8 @@ bool WindowHost::ConfirmDeletion() {
 void WindowHost::ReportProblem(std::string_view path, std::string_view what) {
   problems_.push_back({std::string(path), std::string(what)});
 }
+
+void WindowHost::ReportSummary(std::string_view line) { summaries_.emplace_back(line); }
 
 bool AskDeletion(QWidget* parent) {
   QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tessarine 2: Confirm deletion"),

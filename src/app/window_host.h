@@ -24,6 +24,7 @@ class WindowHost : public JobHost {
   void SetTitle(std::string_view caption) override;
   bool ConfirmDeletion() override;
   void ReportProblem(std::string_view path, std::string_view what) override;
+  void ReportSummary(std::string_view line) override;
 
   // Starts a command: no problems yet, the next caption is drawn at once.
   void Begin();
@@ -31,6 +32,7 @@ class WindowHost : public JobHost {
   void Flush();
 
   const std::vector<Problem>& Problems() const { return problems_; }
+  const std::vector<std::string>& Summaries() const { return summaries_; }
   // The caption given last, whether drawn yet or not.
   const std::string& LastCaption() const { return caption_; }
 
@@ -42,6 +44,7 @@ class WindowHost : public JobHost {
   bool drawn_ = true;
   QElapsedTimer since_draw_;
   std::vector<Problem> problems_;
+  std::vector<std::string> summaries_;
 };
 
 // The question asked before find and replace deletes the matches, as a message box over

@@ -23,6 +23,8 @@ class CliHost : public JobHost {
   void SetTitle(std::string_view caption) override;
   bool ConfirmDeletion() override;
   void ReportProblem(std::string_view path, std::string_view what) override;
+  // Printed as a warning is: unless quiet.
+  void ReportSummary(std::string_view line) override { Warn(line); }
 
   // Names root on a line of its own above the first progress line, so that a user sees which
   // folder a command that writes is walking before it has gone far.

@@ -11,7 +11,7 @@
 #include "cli/cli_host.h"
 #include "cli/usage.h"
 #include "platform/file_system.h"
-#include "platform/journal.h"
+#include "process/journal_commands.h"
 #include "process/process.h"
 #include "settings/prefs.h"
 #include "stats/statistics.h"
@@ -215,23 +215,12 @@ int Run(CLI::App& app, const Options& o, CLI::App* process, CLI::App* upper, CLI
   }
 
   // What a killed command left is rolled back before anything else touches a site.
-  JournalReport recovery = RecoverUnfinishedJournals();
-  for (const std::string& line : recovery.lines) host.Warn(line);
-  for (const JournalProblem& problem : recovery.problems) {
-    host.ReportProblem(problem.path, problem.what);
-  }
+  RecoverUnfinishedCommands(host);
 
   std::string label = FolderLabel(o.site);
   if (!stats->parsed()) host.ShowSiteFolder(ResolveSiteRoot(label).root);
   if (undo->parsed()) {
-    std::string root = SiteRootOf(host, label);
-    if (!root.empty()) {
-      JournalReport report = UndoLastCommand(root);
-      for (const std::string& line : report.lines) host.Warn(line);
-      for (const JournalProblem& problem : report.problems) {
-        host.ReportProblem(problem.path, problem.what);
-      }
-    }
+    UndoCommand(host, label);
   } else if (process->parsed()) {
     ProcessRequest request;
     request.FldrData = label;

@@ -480,7 +480,17 @@ class MainWindowTest : public QObject {
     Click("DoItBtn");
     QVERIFY(ts2test::TreeBytes(Work("site")) != before);
     QVERIFY(undo->isEnabled());
+    // Undo says what it did, as the command line does, in a box of its own.
+    QString summary;
+    ts2test::AnswerModal([&](QWidget* modal) {
+      if (modal->objectName() == QStringLiteral("Summary")) {
+        summary = qobject_cast<QMessageBox*>(modal)->text();
+      }
+      modal->close();
+    });
     undo->trigger();
+    QVERIFY2(summary.startsWith(QStringLiteral("undid the process of ") + Work("site")),
+             qPrintable(summary));
     QVERIFY(main_->host().Problems().empty());
     QCOMPARE(ts2test::TreeBytes(Work("site")), before);
     QVERIFY(!undo->isEnabled());

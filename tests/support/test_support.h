@@ -26,11 +26,13 @@ class RecordingHost : public JobHost {
   void ReportProblem(std::string_view path, std::string_view what) override {
     problems.push_back({std::string(path), std::string(what)});
   }
+  void ReportSummary(std::string_view line) override { summaries.emplace_back(line); }
 
   bool answer = true;
   int questions = 0;
   std::vector<std::string> titles;
   std::vector<Problem> problems;
+  std::vector<std::string> summaries;
 };
 
 // A fresh folder under the system's temporary folder, removed (made writable first) at the end.
