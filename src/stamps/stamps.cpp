@@ -13,6 +13,7 @@
 
 #include "stamps/stamp_values.h"
 #include "walk/caption.h"
+#include "walk/page_ending.h"
 #include "walk/page_io.h"
 #include "walk/text_search.h"
 
@@ -270,18 +271,19 @@ std::vector<TextEdit> EditsOf(const std::vector<RegionChange>& changes, std::str
 // which made out of made, the text the first walk itself had made: the page ends, and is
 // dated, as if the guess had never been written.
 void EndGuessedPage(Tool& tool, JobHost& host, const std::string& path, const std::string& read,
-                    std::string_view made, const std::string* out, const LastRead& last) {
+                    std::string_view ending, std::string_view made, const std::string* out,
+                    const LastRead& last) {
   PageTimes times;
   if (out == nullptr) {
     // Left as the first walk made it, and dated as it dated it.
     PageWriteOptions as_made;
     as_made.mtime_ns = last.signature.mtime_sec * 1'000'000'000 + last.signature.mtime_nsec;
-    RewritePage(host, path, read, made, as_made, &times);
+    RewritePage(host, path, read, made, ending, as_made, &times);
     return;
   }
   PageWriteOptions rewrite;
   rewrite.even_if_same = true;
-  RewritePage(host, path, read, *out, rewrite, &times);
+  RewritePage(host, path, read, *out, ending, rewrite, &times);
   NoteRewrite(tool, path, times);
 }
 
@@ -309,7 +311,8 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
   JournalWriter* journal = ActiveJournal();
   if (journal != nullptr) journal->RememberWrittenPages();
   std::string read;
-  if (!ReadPage(host, path, read)) return;
+  std::string ending;
+  if (!ReadPage(host, path, read, &ending)) return;
   // The read has just asked the file system about the page: a stamp naming the page itself
   // needs not ask again.
   const LastRead& last = LastWholeRead();
@@ -351,7 +354,7 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
       out, &changes);
 
   if (!guessed.empty()) {
-    EndGuessedPage(tool, host, path, read, text, changed ? &out : nullptr, last);
+    EndGuessedPage(tool, host, path, read, ending, text, changed ? &out : nullptr, last);
     return;
   }
   if (!changed) {
@@ -368,8 +371,8 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
       FindText(out, kDateStampOpening) != kNotFound) {
     // The first date walk will read the page again, and most likely change it too.
     std::string refusal;
-    if (journal->HoldPage(path, last.signature, text.size(), EditsOf(changes, out), "\r\n",
-                          &times, &refusal)) {
+    if (journal->HoldPage(path, last.signature, text.size(), EditsOf(changes, out),
+                          PageEnding(out, ending), &times, &refusal)) {
       return;
     }
     if (!refusal.empty()) {
@@ -386,12 +389,13 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
     guess = GuessSecondWalk(path, text, out, values, today_text);
   }
   const std::string& written = guess ? guess->text : out;
-  WritePageIfChanged(host, path, text, written, &times);
+  WritePageIfChanged(host, path, text, written, ending, &times);
   if (times.known && journal != nullptr &&
       (code == kDateStampCode || FindText(written, kDateStampOpening) == kNotFound)) {
     // As the journal will have written it: the new text and its line break, dated then.
     DateStampsSeen& page = seen[path];
-    page.signature.size = static_cast<std::int64_t>(written.size() + 2);
+    page.signature.size =
+        static_cast<std::int64_t>(written.size() + PageEnding(written, ending).size());
     page.signature.mtime_sec = times.after_sec;
     page.signature.mtime_nsec = times.after_nsec;
     page.written = true;

@@ -117,10 +117,11 @@ std::string InsertAltText(std::string_view page, std::string_view default_alt, b
 void CheckAltText(Tool& tool, JobHost& host, const std::string& path) {
   host.SetTitle(JobCaption(tool.job));
   std::string& text = tool.job.PageBuffer;
-  if (!ReadPage(host, path, text)) return;
+  std::string ending;
+  if (!ReadPage(host, path, text, &ending)) return;
   std::string out;
   if (!InsertAltTextInto(text, tool.prefs.DefALT, tool.prefs.AltEnc == 1, out)) return;
-  WritePageIfChanged(host, path, text, out);
+  WritePageIfChanged(host, path, text, out, ending);
 }
 
 }  // namespace ts2

@@ -126,10 +126,11 @@ std::string FindReplaceText(std::string_view page, std::string_view find,
 void FindReplacePage(Tool& tool, JobHost& host, const std::string& path) {
   host.SetTitle(JobCaption(tool.job));
   std::string& text = tool.job.PageBuffer;
-  if (!ReadPage(host, path, text)) return;
+  std::string ending;
+  if (!ReadPage(host, path, text, &ending)) return;
   const std::string out = FindReplaceText(text, tool.job.FindTxt, tool.job.ReplTxt,
                                           tool.prefs.CaseSens, tool.prefs.AllowWilds);
-  WritePageIfChanged(host, path, text, out);
+  WritePageIfChanged(host, path, text, out, ending);
 }
 
 }  // namespace ts2

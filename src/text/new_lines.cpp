@@ -91,10 +91,11 @@ void ConvertNewLines(Tool& tool, JobHost& host, const std::string& path) {
   // No sequence belongs to another value; the page is left as it is.
   if (format < kLoneCr || format > kLfCr) return;
   std::string& text = tool.job.PageBuffer;
-  if (!ReadPage(host, path, text)) return;
+  std::string ending;
+  if (!ReadPage(host, path, text, &ending)) return;
   std::string out;
   if (!ConvertBreaksInto(text, static_cast<int>(format), out)) return;
-  WritePageIfChanged(host, path, text, out);
+  WritePageIfChanged(host, path, text, out, ending);
 }
 
 }  // namespace ts2

@@ -135,10 +135,11 @@ void ConvertTagCase(Tool& tool, JobHost& host, const std::string& path) {
   // Without a known target case no letter could change; the page is not even read.
   if (target == kNotLetter) return;
   std::string& text = tool.job.PageBuffer;
-  if (!ReadPage(host, path, text)) return;
+  std::string ending;
+  if (!ReadPage(host, path, text, &ending)) return;
   std::string out;
   if (!ConvertTagsInto(text, target, tool.prefs.LvElem != 1, out)) return;
-  WritePageIfChanged(host, path, text, out);
+  WritePageIfChanged(host, path, text, out, ending);
 }
 
 }  // namespace ts2

@@ -27,6 +27,7 @@ struct PageCase {
   std::string page;    // the bytes on disk before the run
   Args options;        // global --set options, then the process options
   std::string result;  // the page text the job gives; "" when the page must stay as it was
+  std::string ending = "\r\n";  // the line break the rewritten page ends with
 };
 
 constexpr const char* kUnchanged = "";
@@ -65,7 +66,7 @@ TEST_P(PageJobThroughCli, GivesTheExactBytes) {
     EXPECT_EQ(after, c.page) << "the page was to stay as it was";
     EXPECT_EQ(ModificationTimeNs(dir / "site/p.htm"), before) << "an unchanged page was rewritten";
   } else {
-    EXPECT_EQ(after, c.result + "\r\n");
+    EXPECT_EQ(after, c.result + c.ending);
   }
 }
 
@@ -191,15 +192,15 @@ Args NewLines(int format) { return {"--set", "NuLine=" + std::to_string(format),
 
 INSTANTIATE_TEST_SUITE_P(
     NewLines, PageJobThroughCli,
-    ::testing::Values(PageCase{"CrToLf", "a\rb", NewLines(1), "a\nb"},
-                      PageCase{"CrLfToCr", "a\r\nb", NewLines(0), "a\rb"},
+    ::testing::Values(PageCase{"CrToLf", "a\rb", NewLines(1), "a\nb", "\n"},
+                      PageCase{"CrLfToCr", "a\r\nb", NewLines(0), "a\rb", "\r"},
                       PageCase{"LfCrToCrLf", "a\n\rb", NewLines(2), "a\r\nb"},
                       PageCase{"TwoLfsToCrLf", "a\n\nb", NewLines(2), "a\r\n\r\nb"},
-                      PageCase{"CrCrLfToLf", "a\r\r\nb", NewLines(1), "a\n\nb"},
+                      PageCase{"CrCrLfToLf", "a\r\r\nb", NewLines(1), "a\n\nb", "\n"},
                       PageCase{"LfCrLfToCrLf", "a\n\r\nb", NewLines(2), "a\r\n\r\nb"},
-                      PageCase{"CrLfToLfCr", "a\r\nb", NewLines(3), "a\n\rb"},
+                      PageCase{"CrLfToLfCr", "a\r\nb", NewLines(3), "a\n\rb", "\n\r"},
                       PageCase{"CrLfAlreadyIsNotRewritten", "a\r\nb\n", NewLines(2), kUnchanged},
-                      PageCase{"LfPageEndsInCrLf", "a\r\nb\r\n", NewLines(1), "a\nb"}),
+                      PageCase{"LfPageEndsInLf", "a\r\nb\r\n", NewLines(1), "a\nb", "\n"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,7 +208,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PageCase{"ChangedPageGetsOneCrLf", "abc", Replace("b", "d"), "adc"},
                       PageCase{"TrailingBreaksCollapse", "abc\n\r\n\n", Replace("b", "d"), "adc"},
                       PageCase{"UnchangedLfPageKeepsItsEnd", "abc\n", Replace("x", "y"),
-                               kUnchanged}),
+                               kUnchanged},
+                      PageCase{"ChangedLfPageEndsInLf", "a\nbc\n\n", Replace("b", "d"), "a\ndc",
+                               "\n"},
+                      PageCase{"ChangedCrPageEndsInCr", "a\rbc\r", Replace("b", "d"), "a\rdc",
+                               "\r"},
+                      PageCase{"MixedBreaksEndInCrLf", "a\nb\r\nc\n", Replace("b", "d"),
+                               "a\nd\r\nc"},
+                      PageCase{"BreakMadeByTheJobCounts", "a b", Replace(" ", "|J"), "a\nb",
+                               "\n"},
+                      PageCase{"OneLineLfPageKeepsItsLf", "abc\n", Replace("b", "d"), "adc",
+                               "\n"}),
     CaseName);
 
 class ProcessCli : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reliability/cli_runner.h"
@@ -454,8 +455,10 @@ std::string BreaksAsLf(const std::string& text) {
   return out;
 }
 
-std::string AsWritten(const std::string& before, const std::string& text) {
-  return text == Stripped(before) ? before : text + "\r\n";
+// The page as a job that made text of it leaves it: as it was, or text and the ending given.
+std::string AsWritten(const std::string& before, const std::string& text,
+                      std::string_view ending) {
+  return text == Stripped(before) ? before : text + std::string(ending);
 }
 
 TEST(HostilePages, ABinaryPageGetsExactlyTheChangesOfItsJobs) {
@@ -469,8 +472,10 @@ TEST(HostilePages, ABinaryPageGetsExactlyTheChangesOfItsJobs) {
   RunResult run = RunProgram(
       WithJobs(FindReplace(w.Site(), "XYZZY", "plugh!", {"NuLine=1"}), {"--new-lines"}), w.Cwd());
   ExpectCleanRun(run);
-  std::string after_replace = AsWritten(bytes, ReplacedAll(Stripped(bytes), "XYZZY", "plugh!"));
-  std::string expected = AsWritten(after_replace, BreaksAsLf(Stripped(after_replace)));
+  // Random bytes hold breaks of every kind: the page ends in CR LF until its breaks are LF.
+  std::string after_replace =
+      AsWritten(bytes, ReplacedAll(Stripped(bytes), "XYZZY", "plugh!"), "\r\n");
+  std::string expected = AsWritten(after_replace, BreaksAsLf(Stripped(after_replace)), "\n");
   EXPECT_TRUE(Bytes(w.Path("blob.htm")) == expected) << "the binary page differs";
 
   // Every other job on it ends cleanly too.
@@ -535,30 +540,31 @@ std::string BigJobResult(const std::string& cwd, std::size_t count) {
 TEST(HostilePages, APageOf200MegabytesIsDoneInBoundedMemory) {
   if (kSanitized) GTEST_SKIP() << "left to the plain build: the sanitizers' shadow memory";
   Workspace w;
-  std::string one = BigJobResult(w.Cwd(), 1);
+  // Two blocks at least, so that the page holds a break besides its last and ends as they do.
   std::string two = BigJobResult(w.Cwd(), 2);
-  ASSERT_GT(two.size(), one.size());
-  ASSERT_EQ(two.compare(two.size() - one.size(), one.size(), one), 0);
-  const std::string block_result = two.substr(0, two.size() - one.size());
+  std::string three = BigJobResult(w.Cwd(), 3);
+  ASSERT_GT(three.size(), two.size());
+  ASSERT_EQ(three.compare(three.size() - two.size(), two.size(), two), 0);
+  const std::string block_result = three.substr(0, three.size() - two.size());
 
   const std::size_t blocks = (std::size_t{200} << 20) / kBlock.size();
   mkdir(w.Site().c_str(), 0755);
   WriteBlocks(w.Path("big.htm"), blocks);
   std::uint64_t largest =
-      std::max(blocks * kBlock.size(), (blocks - 1) * block_result.size() + one.size());
+      std::max(blocks * kBlock.size(), (blocks - 2) * block_result.size() + two.size());
   RunOptions options;
   options.address_limit = AddressLimitFor(largest);
   RunResult run = RunProgram(BigJobs(w.Site()), w.Cwd(), options);
   ExpectCleanRun(run);
 
   std::string result = Bytes(w.Path("big.htm"));
-  ASSERT_EQ(result.size(), (blocks - 1) * block_result.size() + one.size());
+  ASSERT_EQ(result.size(), (blocks - 2) * block_result.size() + two.size());
   bool same = true;
-  for (std::size_t i = 0; i + 1 < blocks && same; ++i) {
+  for (std::size_t i = 0; i + 2 < blocks && same; ++i) {
     same = result.compare(i * block_result.size(), block_result.size(), block_result) == 0;
   }
   EXPECT_TRUE(same) << "a block of the big page differs";
-  EXPECT_EQ(result.compare((blocks - 1) * block_result.size(), one.size(), one), 0);
+  EXPECT_EQ(result.compare((blocks - 2) * block_result.size(), two.size(), two), 0);
 }
 
 TEST(HostilePages, APageTooLargeForTheMemoryLeftIsNamedAndTheWalkGoesOn) {

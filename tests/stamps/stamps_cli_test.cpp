@@ -137,5 +137,18 @@ TEST_F(StampsThroughCli, EveryStampShowsItsSizeOrDate) {
   EXPECT_EQ(ModificationTimeNs(site / "docs/a.htm"), LocalNoon(2001, 1, 5) * 1000000000);
 }
 
+// A page of LF lines keeps them, to its last, through the size walk and both date walks.
+TEST_F(StampsThroughCli, UnixPageKeepsItsLfEnding) {
+  const std::string page = "<p>\n<!-- FileUpdate:docs/a.htm -->?<!-- /FileUpdate -->\n"
+                           "<!-- FileSize:ThisFile -->?<!-- /FileSize -->\n\n";
+  WriteFile(site / "unix.htm", page);
+  CliRun run = RunCli({"process", site / "index.htm", "--stamps"}, site.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(site / "unix.htm"),
+            "<p>\n<!-- FileUpdate:docs/a.htm -->05th January, 2001<!-- /FileUpdate -->\n"
+            "<!-- FileSize:ThisFile -->" + std::to_string(page.size()) +
+                " bytes<!-- /FileSize -->\n");
+}
+
 }  // namespace
 }  // namespace ts2

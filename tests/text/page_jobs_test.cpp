@@ -62,7 +62,7 @@ const PageJob kPageJobs[] = {
      "<img src=\"a.gif\" alt=\"x\">\n", "<img src=\"a.gif\">\n\r\n",
      "<img src=\"a.gif\" ALT=\"[Image]\">\r\n"},
     {"NewLines", ConvertNewLines, [](Tool& tool) { tool.prefs.NuLine = 1; }, "a\nb\n",
-     "a\r\nb\r\n", "a\nb\r\n"},
+     "a\r\nb\r\n", "a\nb\n"},
 };
 
 class PageJobTest : public ::testing::TestWithParam<PageJob> {
@@ -103,7 +103,7 @@ TEST_P(PageJobTest, UnchangedPageKeepsItsBytesAndModificationTime) {
   EXPECT_TRUE(host_.problems.empty());
 }
 
-TEST_P(PageJobTest, ChangedPageIsRewrittenEndingInOneCrLf) {
+TEST_P(PageJobTest, ChangedPageIsRewrittenEndingInOneBreakOfItsText) {
   const std::string path = MakePage(GetParam().changed);
   Run(path);
   EXPECT_EQ(ReadFile(path), GetParam().written);
@@ -243,8 +243,8 @@ TEST(ProcessTextJobs, RunsTheFourJobsOverEveryPageOfTheSite) {
   Process(tool, host, request);
   EXPECT_TRUE(host.problems.empty());
   EXPECT_EQ(ReadFile(root + "/a.htm"),
-            "<P>New <IMG src=\"x\\pic.gif\" ALT=\"pic.gif\"></P>\r\n");
-  EXPECT_EQ(ReadFile(root + "/news/b.html"), "<B>New</B>\n<I>t</I>\r\n");
+            "<P>New <IMG src=\"x\\pic.gif\" ALT=\"pic.gif\"></P>\n");
+  EXPECT_EQ(ReadFile(root + "/news/b.html"), "<B>New</B>\n<I>t</I>\n");
   EXPECT_EQ(ReadFile(root + "/notes.txt"), "plain\nline\n");
   EXPECT_EQ(ReadFile(root + "/skip.gif"), "<b>old</b>\r\n");
   ASSERT_FALSE(host.titles.empty());

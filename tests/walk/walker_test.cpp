@@ -156,27 +156,30 @@ TEST(ParentFolder, DropsTheLastComponentAndItsSeparator) {
   for (const Case& c : cases) EXPECT_EQ(ParentFolder(c.path), c.parent) << c.path;
 }
 
-TEST(ReadPage, TrailingBreaksGoAndInnerOnesStay) {
+TEST(ReadPage, TrailingBreaksGoToTheEndingAndInnerOnesStay) {
   struct Case {
     const char* what;
     std::string bytes;
     std::string text;
+    std::string ending;
   };
   const Case cases[] = {
-      {"CR LF CR LF", "abc\r\n\r\n", "abc"},
-      {"only breaks", "\r\n\n\r", ""},
-      {"empty", "", ""},
-      {"LF CR LF LF", "a\nb\n\r\n\n", "a\nb"},
-      {"ends in a space", "abc\r\n ", "abc\r\n "},
-      {"NUL bytes", std::string("a\0b\n", 4), std::string("a\0b", 3)},
+      {"CR LF CR LF", "abc\r\n\r\n", "abc", "\r\n\r\n"},
+      {"only breaks", "\r\n\n\r", "", "\r\n\n\r"},
+      {"empty", "", "", ""},
+      {"LF CR LF LF", "a\nb\n\r\n\n", "a\nb", "\n\r\n\n"},
+      {"ends in a space", "abc\r\n ", "abc\r\n ", ""},
+      {"NUL bytes", std::string("a\0b\n", 4), std::string("a\0b", 3), "\n"},
   };
   TempDir dir;
   for (const Case& c : cases) {
     WriteFile(dir / "p.htm", c.bytes);
     RecordingHost host;
     std::string text = "stale";
-    EXPECT_TRUE(ReadPage(host, dir / "p.htm", text)) << c.what;
+    std::string ending = "stale";
+    EXPECT_TRUE(ReadPage(host, dir / "p.htm", text, &ending)) << c.what;
     EXPECT_EQ(text, c.text) << c.what;
+    EXPECT_EQ(ending, c.ending) << c.what;
   }
 }
 
@@ -190,21 +193,25 @@ TEST(ReadPage, UnreadablePageIsReportedWithItsPath) {
   EXPECT_EQ(host.problems[0].what, "cannot read: No such file or directory");
 }
 
-TEST(WritePageIfChanged, ChangedTextEndsInOneCrLfAndUnchangedIsNeverWritten) {
+TEST(WritePageIfChanged, ChangedTextEndsInOneBreakAndUnchangedIsNeverWritten) {
   TempDir dir;
   RecordingHost host;
   WriteFile(dir / "p.htm", "abc");
-  WritePageIfChanged(host, dir / "p.htm", "abc", "abd");
+  WritePageIfChanged(host, dir / "p.htm", "abc", "abd", "");
   EXPECT_EQ(ReadFile(dir / "p.htm"), "abd\r\n");
 
   WriteFile(dir / "q.htm", "same\n");
   SetModificationTime(dir / "q.htm", 1000000000);
-  WritePageIfChanged(host, dir / "q.htm", "same", "same");
+  WritePageIfChanged(host, dir / "q.htm", "same", "same", "\n");
   EXPECT_EQ(ReadFile(dir / "q.htm"), "same\n");
   EXPECT_EQ(ModificationTimeNs(dir / "q.htm"), 1000000000LL * 1000000000LL);
 
-  WritePageIfChanged(host, dir / "q.htm", "same", "Same");  // letter case counts
-  EXPECT_EQ(ReadFile(dir / "q.htm"), "Same\r\n");
+  WritePageIfChanged(host, dir / "q.htm", "same", "Same", "\n");  // letter case counts
+  EXPECT_EQ(ReadFile(dir / "q.htm"), "Same\n");
+
+  WriteFile(dir / "r.htm", "a\nb\n\n");
+  WritePageIfChanged(host, dir / "r.htm", "a\nb", "a\nc", "\n\n");
+  EXPECT_EQ(ReadFile(dir / "r.htm"), "a\nc\n");
   EXPECT_TRUE(host.problems.empty());
 }
 
@@ -213,7 +220,7 @@ TEST(WritePageIfChanged, ReadOnlyPageIsReportedAndKept) {
   RecordingHost host;
   WriteFile(dir / "p.htm", "abc");
   ASSERT_EQ(chmod((dir / "p.htm").c_str(), 0444), 0);
-  WritePageIfChanged(host, dir / "p.htm", "abc", "xyz");
+  WritePageIfChanged(host, dir / "p.htm", "abc", "xyz", "");
   EXPECT_EQ(ReadFile(dir / "p.htm"), "abc");
   ASSERT_EQ(host.problems.size(), 1u);
   EXPECT_EQ(host.problems[0].path, dir / "p.htm");
