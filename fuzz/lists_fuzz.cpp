@@ -90,12 +90,22 @@ void FuzzIndex(const std::uint8_t* data, std::size_t size) {
   CheckChain(table);
   for (std::size_t slot = 0; slot < table.Slots.size(); ++slot) {
     const IndexEntry& entry = table.Slots[slot];
-    // Every label is text of its page, every link its page's link or an anchor of it.
+    // Every link is its page's link or an anchor of it, named by text of the page. A keyword
+    // or region label is text of its page; an anchor's label is words of it, one space apart.
     const std::string_view page = static_cast<std::int64_t>(slot) < after_first ? first : second;
     const std::string_view own = static_cast<std::int64_t>(slot) < after_first ? link : "other.htm";
-    TS2_FUZZ_CHECK(page.find(entry.Label) != std::string_view::npos);
     TS2_FUZZ_CHECK(entry.Link.compare(0, own.size(), own) == 0);
-    TS2_FUZZ_CHECK(entry.Link.size() == own.size() || entry.Link[own.size()] == '#');
+    if (entry.Link.size() == own.size()) {
+      TS2_FUZZ_CHECK(page.find(entry.Label) != std::string_view::npos);
+    } else {
+      TS2_FUZZ_CHECK(entry.Link[own.size()] == '#');
+      TS2_FUZZ_CHECK(page.find(std::string_view(entry.Link).substr(own.size() + 1)) !=
+                     std::string_view::npos);
+      TS2_FUZZ_CHECK(!entry.Label.empty() && entry.Label.front() != ' ' &&
+                     entry.Label.back() != ' ');
+      TS2_FUZZ_CHECK(entry.Label.find("  ") == std::string::npos);
+      TS2_FUZZ_CHECK(entry.Label.find_first_of("\t\n\f\r") == std::string::npos);
+    }
     const std::string line = IndexEntryLine("   <LI>", entry);
     TS2_FUZZ_CHECK(line.size() == 7 + 9 + entry.Link.size() + 2 + entry.Label.size() + 4);
   }

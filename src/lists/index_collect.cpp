@@ -1,136 +1,114 @@
 #include "lists/index_collect.h"
 
-#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "lists/index_table.h"
+#include "lists/markup_tags.h"
 
 namespace ts2 {
 namespace {
 
-constexpr std::string_view kAnchorTag = "<A NAME=";
-constexpr std::string_view kUpperClose = "</A>";
-constexpr std::string_view kLowerClose = "</a>";
-constexpr std::string_view kMetaPattern = "META NAME=\"KEYWORDS\" CONTENT=\"";
 constexpr std::string_view kRegionStart = "<!-- Index -->";
 constexpr std::string_view kRegionEnd = "<!-- /Index -->";
 constexpr std::size_t kNone = std::string_view::npos;
 
-// MatchesUpper, inline for the page scans: the first byte after "<" decides almost always.
-inline bool SpellsUpper(std::string_view text, std::size_t pos, std::string_view pattern) {
-  if (pos > text.size() || text.size() - pos < pattern.size()) return false;
-  for (std::size_t k = 0; k < pattern.size(); ++k) {
-    const char c = text[pos + k];
-    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) != pattern[k]) return false;
-  }
-  return true;
-}
-
-std::string_view Tail(std::string_view page, std::size_t start) {
-  return page.substr(std::min(start, page.size()));
-}
-
-// Where the first closing tags at or after a position lie, each found only when an anchor asks
-// and then kept: later anchors start further on, so a kept position that is still ahead of
-// them is their answer too, and a tag that is missing from one point on stays missing. Each
-// stretch of the page is thus searched once, however many anchors lack a closing tag.
-class CloseTags {
- public:
-  explicit CloseTags(std::string_view page) : page_(page) {}
-
-  // The first "</A>" at or after start, or when there is none the first "</a>"; kNone if
-  // neither follows.
-  std::size_t EndOfText(std::size_t start) {
-    const std::size_t upper = Next(kUpperClose, upper_, start);
-    if (upper != kNone) return upper;
-    return Next(kLowerClose, lower_, start);
-  }
-
- private:
-  struct Kept {
-    bool searched = false;
-    std::size_t from = 0;  // where the kept search began
-    std::size_t at = kNone;
-  };
-
-  std::size_t Next(std::string_view tag, Kept& kept, std::size_t start) {
-    const bool still_valid =
-        kept.searched && kept.from <= start && (kept.at == kNone || kept.at >= start);
-    if (!still_valid) {
-      kept.searched = true;
-      kept.from = start;
-      kept.at = page_.find(tag, start);
-    }
-    return kept.at;
-  }
-
-  std::string_view page_;
-  Kept upper_;
-  Kept lower_;
-};
-
-std::string_view AnchorTextWith(std::string_view page, std::size_t start, CloseTags& tags) {
-  const std::size_t end = tags.EndOfText(start);
-  if (end == kNone) return {};
-  return page.substr(start, end - start);
-}
-
-// The first "<" in [from, end) of page, or kNone.
-std::size_t NextOpen(std::string_view page, std::size_t from, std::size_t end) {
-  if (from >= end) return kNone;
-  const void* found = std::memchr(page.data() + from, '<', end - from);
+// The first "<" at or after from, or kNone.
+std::size_t NextOpen(std::string_view page, std::size_t from) {
+  if (from >= page.size()) return kNone;
+  const void* found = std::memchr(page.data() + from, '<', page.size() - from);
   if (found == nullptr) return kNone;
   return static_cast<std::size_t>(static_cast<const char*>(found) - page.data());
 }
 
-}  // namespace
-
-bool IsAnchorAt(std::string_view page, std::size_t pos) {
-  return SpellsUpper(page, pos, kAnchorTag);
-}
-
-std::string AnchorName(std::string_view page, std::size_t start) {
-  std::string_view rest = Tail(page, start);
-  return std::string(rest.substr(0, rest.find_first_of(">\"")));
-}
-
-std::string AnchorText(std::string_view page, std::size_t start) {
-  CloseTags tags(page);
-  return std::string(AnchorTextWith(page, start, tags));
-}
-
-void CollectAnchors(IndexTable& table, std::string_view page, std::string_view page_link) {
-  const std::size_t length = page.size();
-  // The tag needs one byte after its "=" (the name's opening quote, taken as read).
-  if (length < kAnchorTag.size() + 1) return;
-  const std::size_t end = length - kAnchorTag.size();
-  CloseTags tags(page);
-  std::string link;
-  std::size_t link_stem = 0;
-  for (std::size_t i = NextOpen(page, 0, end); i != kNone; i = NextOpen(page, i, end)) {
-    if (!IsAnchorAt(page, i)) {
-      ++i;
+// Appends text to label with each run of white space as one space, none at the label's start;
+// space carries a run that the text ends in over to the next piece.
+void AppendCollapsed(std::string& label, std::string_view text, bool& space) {
+  for (const char c : text) {
+    if (IsHtmlSpace(c)) {
+      space = true;
       continue;
     }
-    if (link.empty()) {
-      link.assign(page_link);
-      link += '#';
-      link_stem = link.size();
-    }
-    std::string name = AnchorName(page, i + 9);
-    link.resize(link_stem);
-    link += name;
-    // The text starts after the name's closing quote and the ">" that follows it.
-    i += name.size() + 11;
-    std::string_view text = AnchorTextWith(page, i, tags);
-    i += text.size() + kUpperClose.size();
-    if (!text.empty()) AddIndexEntry(table, link, text);
+    if (space && !label.empty()) label += ' ';
+    space = false;
+    label += c;
   }
 }
 
-std::string ContentValue(std::string_view page, std::size_t start) {
-  std::string_view rest = Tail(page, start);
-  return std::string(rest.substr(0, rest.find_first_of("\">")));
+// How the text of an anchor ended.
+struct AnchorEnd {
+  bool closed = false;         // by its "</a>"
+  std::size_t resume = kNone;  // where the scan for anchors goes on; kNone at the page's end
+};
+
+// Reads the text of page from from on into label, tags and comments removed and white space
+// collapsed, to the end of page; in_anchor stops it at the anchor's "</a>", or unclosed at the
+// next A tag, where a browser ends an open anchor.
+AnchorEnd ReadLabel(std::string_view page, std::size_t from, std::string& label,
+                    bool in_anchor) {
+  label.clear();
+  bool space = false;
+  std::size_t i = from;
+  for (;;) {
+    const std::size_t open = NextOpen(page, i);
+    AppendCollapsed(label, page.substr(i, (open == kNone ? page.size() : open) - i), space);
+    if (open == kNone) return {};
+    if (in_anchor && TagNamedAt(page, open, "A", true)) {
+      const std::size_t after = SkipMarkup(page, open);
+      return {after != kNone, after};
+    }
+    if (in_anchor && TagNamedAt(page, open, "A")) return {false, open};
+    if (!MarkupAt(page, open)) {
+      AppendCollapsed(label, "<", space);
+      i = open + 1;
+      continue;
+    }
+    i = SkipMarkup(page, open);
+    if (i == kNone) return {};
+  }
+}
+
+// The anchor's name: its NAME, or when that is missing or empty its ID.
+std::string_view AnchorNameOf(const std::vector<TagAttribute>& attributes) {
+  const std::optional<std::string_view> name = AttributeValue(attributes, "NAME");
+  if (name && !name->empty()) return *name;
+  return AttributeValue(attributes, "ID").value_or(std::string_view());
+}
+
+}  // namespace
+
+std::string AnchorLabel(std::string_view text) {
+  std::string label;
+  ReadLabel(text, 0, label, false);
+  return label;
+}
+
+void CollectAnchors(IndexTable& table, std::string_view page, std::string_view page_link) {
+  std::vector<TagAttribute> attributes;
+  std::string link;
+  std::string label;
+  std::size_t i = NextOpen(page, 0);
+  while (i != kNone) {
+    if (!TagNamedAt(page, i, "A")) {
+      i = NextOpen(page, i + 1);
+      continue;
+    }
+    const std::size_t tag_end = ReadTagAttributes(page, i + 2, &attributes);
+    // A tag that the page ends inside leaves no text after it, as a browser reads it.
+    if (tag_end == kNone) return;
+    const std::string_view name = AnchorNameOf(attributes);
+    if (name.empty()) {
+      i = NextOpen(page, tag_end);
+      continue;
+    }
+    link.assign(page_link);
+    link += '#';
+    link += name;
+    const AnchorEnd end = ReadLabel(page, tag_end, label, true);
+    if (end.closed && !label.empty()) AddIndexEntry(table, link, label);
+    i = NextOpen(page, end.resume);
+  }
 }
 
 std::string TrimSpaces(std::string_view text) {
@@ -140,9 +118,8 @@ std::string TrimSpaces(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-void AddKeywords(IndexTable& table, std::string_view page, std::size_t start,
-                 std::string_view page_link) {
-  std::string value = ContentValue(page, start);
+void AddKeywords(IndexTable& table, std::string_view content, std::string_view page_link) {
+  std::string value(content);
   if (value.empty() || value.front() != ',') value.insert(value.begin(), ',');
   if (value.back() != ',') value += ',';
   std::size_t a = 0;
@@ -155,15 +132,19 @@ void AddKeywords(IndexTable& table, std::string_view page, std::size_t start,
 }
 
 void CollectMetaKeywords(IndexTable& table, std::string_view page, std::string_view page_link) {
-  const std::size_t length = page.size();
-  // "<", the 30-byte pattern, and at least one byte of the value.
-  if (length < kMetaPattern.size() + 2) return;
-  const std::size_t end = length - kMetaPattern.size() - 1;
-  for (std::size_t i = NextOpen(page, 0, end); i != kNone; i = NextOpen(page, i + 1, end)) {
-    if (SpellsUpper(page, i + 1, kMetaPattern)) {
-      i += kMetaPattern.size() + 1;
-      AddKeywords(table, page, i, page_link);
+  std::vector<TagAttribute> attributes;
+  std::size_t i = NextOpen(page, 0);
+  while (i != kNone) {
+    if (!TagNamedAt(page, i, "META")) {
+      i = NextOpen(page, i + 1);
+      continue;
     }
+    const std::size_t tag_end = ReadTagAttributes(page, i + 5, &attributes);
+    if (tag_end == kNone) return;
+    const std::optional<std::string_view> name = AttributeValue(attributes, "NAME");
+    const std::optional<std::string_view> content = AttributeValue(attributes, "CONTENT");
+    if (name && content && SameUpper(*name, "KEYWORDS")) AddKeywords(table, *content, page_link);
+    i = NextOpen(page, tag_end);
   }
 }
 

@@ -9,29 +9,22 @@
 // The three sources of index entries in a page's text. Positions count from 0 here.
 namespace ts2 {
 
-// Adds an entry for every named anchor "<A NAME="name">text</A>" of page, linked to
-// page_link + "#" + name; an anchor with empty text gives none.
+// Adds an entry for every anchor of page: an A tag with a NAME, or without one an ID, each in
+// any letter case and quoting; it is linked to page_link + "#" + that name. Its label is the
+// anchor's own text up to its "</a>", tags removed and white space collapsed. An anchor with
+// an empty label gives none, nor does one that another A tag or the page's end meets first.
 void CollectAnchors(IndexTable& table, std::string_view page, std::string_view page_link);
 
-// Returns true if and only if the 8 bytes from pos, letters upper-cased, are "<A NAME=".
-bool IsAnchorAt(std::string_view page, std::size_t pos);
+// Returns text with its tags and comments removed and each run of white space made one space,
+// none at either end: the label of an anchor's text.
+std::string AnchorLabel(std::string_view text);
 
-// Returns the text from start up to the first ">" or double quote, or to the end of page.
-std::string AnchorName(std::string_view page, std::size_t start);
-
-// Returns the text from start up to the first "</A>" after it, or when there is none the first
-// "</a>"; empty when neither follows.
-std::string AnchorText(std::string_view page, std::size_t start);
-
-// Adds the keywords of every "<META NAME="KEYWORDS" CONTENT="..." tag (any letter case).
+// Adds the keywords of every META tag whose NAME is KEYWORDS, from its CONTENT value; both in
+// any letter case, quoting and order.
 void CollectMetaKeywords(IndexTable& table, std::string_view page, std::string_view page_link);
 
-// Splits the CONTENT value at start by commas and adds each piece, spaces trimmed, even empty.
-void AddKeywords(IndexTable& table, std::string_view page, std::size_t start,
-                 std::string_view page_link);
-
-// Returns the text from start up to the nearer of a double quote and ">", or to the end of page.
-std::string ContentValue(std::string_view page, std::size_t start);
+// Splits a CONTENT value by commas and adds each piece, spaces trimmed, even an empty one.
+void AddKeywords(IndexTable& table, std::string_view value, std::string_view page_link);
 
 // Returns text without its leading and trailing spaces (code 32 only).
 std::string TrimSpaces(std::string_view text);

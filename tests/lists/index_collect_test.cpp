@@ -54,49 +54,88 @@ TEST_P(CollectIndexTable, GivesTheEntriesInLabelOrder) {
 }
 
 const CollectCase kCollectCases[] = {
-    // Named anchors.
+    // Anchors.
     {"AnchorGivesItsTextLinkedToItsName", "x<A NAME=\"top\">Top</A>y", kAnchors,
      {{"Top", "sub/page.htm#top"}}},
     {"LowerCaseAnchorClosedByLowerCaseTag", "<p><a name=\"top\">Top</a></p>", kAnchors,
      {{"Top", "sub/page.htm#top"}}},
-    {"TwoSpacesBetweenAAndNameGiveNothing", "<a  name=\"top\">Top</a>", kAnchors, {}},
-    {"SpaceBeforeEqualsGivesNothing", "<a name =\"top\">Top</a>", kAnchors, {}},
-    {"UnquotedNameLosesItsFirstCharacterAndSoDoesTheText", "<A NAME=top>Top</A>", kAnchors,
-     {{"op", "sub/page.htm#op"}}},
+    {"SingleQuotedName", "<a name='fig21'>Figure 21</a>", kAnchors,
+     {{"Figure 21", "sub/page.htm#fig21"}}},
+    {"UnquotedName", "<A NAME=top>Top</A>", kAnchors, {{"Top", "sub/page.htm#top"}}},
+    {"WhiteSpaceAroundTheEquals", "<a  name = \"top\"\t>Top</a >", kAnchors,
+     {{"Top", "sub/page.htm#top"}}},
+    {"AttributesOnSeveralLines", "<a\r\n class=\"x\"\r\n NaMe=top\r\n>Top</a>", kAnchors,
+     {{"Top", "sub/page.htm#top"}}},
+    {"IdWhenThereIsNoName", "<a id=\"accesscontrol\">Access control</a>", kAnchors,
+     {{"Access control", "sub/page.htm#accesscontrol"}}},
+    {"NameRatherThanIdAndOneEntryPerTag", "<a id=\"i\" name=\"n\">Both</a>", kAnchors,
+     {{"Both", "sub/page.htm#n"}}},
+    {"EmptyNameGivesWayToId", "<a name=\"\" id=\"i\">Id</a>", kAnchors,
+     {{"Id", "sub/page.htm#i"}}},
+    {"LinkWithAnIdIsAnAnchor", "<a href=\"#x\" id=\"back\">Back</a>", kAnchors,
+     {{"Back", "sub/page.htm#back"}}},
+    {"GreaterThanInAQuotedValueIsNoTagEnd", "<a title=\"a>b\" name=\"t\">T</a>", kAnchors,
+     {{"T", "sub/page.htm#t"}}},
+    {"LabelLosesTagsAndCollapsesWhiteSpace",
+     "<A NAME=\"n\">\r\n  <B>two</B>\r\n\tlines <img src='a>b.gif'>here </A>", kAnchors,
+     {{"two lines here", "sub/page.htm#n"}}},
+    {"LabelLosesComments", "<a name=n>A<!-- b > c -->B</a>", kAnchors,
+     {{"AB", "sub/page.htm#n"}}},
+    {"LoneLessThanInALabelIsText", "<a name=n>a < b</a>", kAnchors,
+     {{"a < b", "sub/page.htm#n"}}},
+    {"EntitiesStayAsWritten", "<a name=n>More &amp; less</a>", kAnchors,
+     {{"More &amp; less", "sub/page.htm#n"}}},
+    {"LowerCaseCloseEndsTheLabelBeforeALaterUpperCaseOne", "<a name=\"x\">Lower</a> more </A>",
+     kAnchors, {{"Lower", "sub/page.htm#x"}}},
+    {"UpperCaseCloseEndsTheLabelToo", "<a name=\"x\">one</A>two</a>", kAnchors,
+     {{"one", "sub/page.htm#x"}}},
     {"BackToBackAnchorsBothGiveEntries", "<A NAME=\"b\">Two</A><A NAME=\"a\">One</A>", kAnchors,
      {{"One", "sub/page.htm#a"}, {"Two", "sub/page.htm#b"}}},
-    {"LowerCaseCloseRunsToALaterUpperCaseClose", "<a name=\"x\">Lower</a> more </A> rest",
-     kAnchors, {{"Lower</a> more ", "sub/page.htm#x"}}},
-    {"UpperCaseCloseIsTakenEvenAfterALowerCaseOne", "<A NAME=\"x\">one</a>two</A>", kAnchors,
-     {{"one</a>two", "sub/page.htm#x"}}},
-    {"AnchorWithEmptyTextGivesNothing", "<A NAME=\"e\"></A>", kAnchors, {}},
+    {"AnchorWithEmptyTextGivesNothing", "<a name='fig21'></a><p>Figure 21</p>", kAnchors, {}},
+    {"AnchorOfOnlyTagsAndSpaceGivesNothing", "<a name=x> <img src=a.gif>\r\n</a>", kAnchors, {}},
     {"AnchorWithoutClosingTagGivesNothing", "<A NAME=\"e\">text", kAnchors, {}},
-    {"AnchorTextKeepsItsBreaksAndTags", "<A NAME=\"n\"> <B>two\r\nlines</B></A>", kAnchors,
-     {{" <B>two\r\nlines</B>", "sub/page.htm#n"}}},
+    {"AnchorThatTheNextAnchorMeetsGivesNothing", "<a name=a>one <a name=b>two</a>", kAnchors,
+     {{"two", "sub/page.htm#b"}}},
+    {"AnchorWithoutNameOrIdGivesNothing", "<a>plain</a><a class=x>c</a>", kAnchors, {}},
     {"OnlyHrefLinksGiveNothing", "<A HREF=\"a.htm\">a</A> <a href=\"b.htm\">b</a>", kAll, {}},
+    {"IdsOfOtherElementsStayOut",
+     "<section id=\"intro\"><h1>Intro<a class=\"headerlink\" href=\"#intro\">\xB6</a></h1>"
+     "<span id=\"s\">S</span><abbr id=\"ab\">AB</abbr><area name=\"m\">",
+     kAnchors, {}},
+    {"NameInAnotherAttributesValueIsNoName", "<a title=\"name=x\">t</a>", kAnchors, {}},
     {"AnchorTagAtTheVeryEndGivesNothing", "text<A NAME=\"", kAnchors, {}},
+    {"AnchorTagThatThePageEndsInGivesNothing", "<a name=x title=\"y>T</a><a name=z>Z</a>",
+     kAnchors, {}},
 
     // META keywords.
     {"LowerCaseMetaTagGivesTrimmedKeywords",
      "<meta name=\"keywords\" content=\"red, green ,blue,\">", kKeywords,
      {{"blue", "sub/page.htm"}, {"green", "sub/page.htm"}, {"red", "sub/page.htm"}}},
+    {"ContentBeforeName", "<meta content=\"a, b\" name=\"Keywords\">", kKeywords,
+     {{"a", "sub/page.htm"}, {"b", "sub/page.htm"}}},
+    {"SingleQuotesAndWhiteSpace", "<META\r\n NAME = 'KEYWORDS'\r\n CONTENT= 'x, y' />",
+     kKeywords, {{"x", "sub/page.htm"}, {"y", "sub/page.htm"}}},
+    {"UnquotedValues", "<meta name=keywords content=x,y>", kKeywords,
+     {{"x", "sub/page.htm"}, {"y", "sub/page.htm"}}},
+    {"GreaterThanInsideTheQuotedValueBelongsToIt", "<META NAME=\"KEYWORDS\" CONTENT=\"a,b>c\">",
+     kKeywords, {{"a", "sub/page.htm"}, {"b>c", "sub/page.htm"}}},
     {"TwoCommasInARowGiveAnEmptyLabel", "<META NAME=\"KEYWORDS\" CONTENT=\"a,,b\">", kKeywords,
      {{"", "sub/page.htm"}, {"a", "sub/page.htm"}, {"b", "sub/page.htm"}}},
     {"PieceOfSpacesGivesAnEmptyLabel", "<META NAME=\"KEYWORDS\" CONTENT=\"a,   ,b\">", kKeywords,
      {{"", "sub/page.htm"}, {"a", "sub/page.htm"}, {"b", "sub/page.htm"}}},
     {"EmptyContentGivesNothing", "<META NAME=\"KEYWORDS\" CONTENT=\"\">", kKeywords, {}},
+    {"MissingContentGivesNothing", "<META NAME=\"KEYWORDS\">", kKeywords, {}},
     {"LeadingCommaGivesNoExtraPiece", "<META NAME=\"KEYWORDS\" CONTENT=\",a\">", kKeywords,
      {{"a", "sub/page.htm"}}},
     {"TabsAndBreaksAreNotTrimmed", "<META NAME=\"KEYWORDS\" CONTENT=\" \tx\r\n \">", kKeywords,
      {{"\tx\r\n", "sub/page.htm"}}},
-    {"ValueEndsAtAnEarlierGreaterThan", "<META NAME=\"KEYWORDS\" CONTENT=\"a,b>c\">", kKeywords,
-     {{"a", "sub/page.htm"}, {"b", "sub/page.htm"}}},
     {"EveryMetaTagOfThePageIsHandled",
      "<META NAME=\"KEYWORDS\" CONTENT=\"one\">\r\n<Meta Name=\"Keywords\" Content=\"two\">",
      kKeywords, {{"one", "sub/page.htm"}, {"two", "sub/page.htm"}}},
-    {"TwoSpacesAfterMetaGiveNothing", "<META  NAME=\"KEYWORDS\" CONTENT=\"x\">", kKeywords, {}},
-    {"SingleQuotesGiveNothing", "<META NAME='KEYWORDS' CONTENT='x'>", kKeywords, {}},
-    {"OtherMetaNameGivesNothing", "<META NAME=\"DESCRIPTION\" CONTENT=\"x\">", kKeywords, {}},
+    {"OtherMetaNameGivesNothing",
+     "<META NAME=\"DESCRIPTION\" CONTENT=\"x\"><meta http-equiv=keywords content=y>", kKeywords,
+     {}},
+    {"UnclosedValueGivesNothing", "<META NAME=\"KEYWORDS\" CONTENT=\"x, y", kKeywords, {}},
     {"TagEndingRightAfterContentQuoteGivesNothing", "<META NAME=\"KEYWORDS\" CONTENT=\"",
      kKeywords, {}},
 
@@ -152,54 +191,6 @@ TEST(CollectIndex, SourcesRunAnchorsThenKeywordsThenRegions) {
   EXPECT_EQ(table.Slots[2].Label, "R");
 }
 
-// Positions count from 0 in the helpers; each case names the text and where it starts.
-struct HelperCase {
-  const char* name;
-  std::string (*routine)(std::string_view, std::size_t);
-  std::string_view text;
-  std::size_t start;
-  std::string_view want;
-};
-
-std::string AnchorNameOf(std::string_view text, std::size_t start) { return AnchorName(text, start); }
-std::string AnchorTextOf(std::string_view text, std::size_t start) { return AnchorText(text, start); }
-std::string ContentValueOf(std::string_view text, std::size_t start) {
-  return ContentValue(text, start);
-}
-
-class IndexHelperTable : public ::testing::TestWithParam<HelperCase> {};
-
-TEST_P(IndexHelperTable, GivesTheTextThatBeginsAtStart) {
-  const HelperCase& c = GetParam();
-  EXPECT_EQ(c.routine(c.text, c.start), c.want);
-}
-
-const HelperCase kHelperCases[] = {
-    {"AnchorNameStopsAtQuote", AnchorNameOf, "<A NAME=\"top\">", 9, "top"},
-    {"AnchorNameStopsAtGreaterThan", AnchorNameOf, "<A NAME=top>", 9, "op"},
-    {"AnchorNameIsEmptyAtAQuote", AnchorNameOf, "<A NAME=\"\">", 9, ""},
-    {"AnchorNameWithoutEndRunsToTheEndOfText", AnchorNameOf, "<A NAME=\"abc", 9, "abc"},
-    {"AnchorNameBeyondTheTextIsEmpty", AnchorNameOf, "<A NAME=", 9, ""},
-    {"AnchorTextUpToUpperCaseClose", AnchorTextOf, "Top</A>", 0, "Top"},
-    {"AnchorTextPrefersALaterUpperCaseClose", AnchorTextOf, "a</a>b</A>", 0, "a</a>b"},
-    {"AnchorTextFallsBackToLowerCaseClose", AnchorTextOf, "a</a>b", 0, "a"},
-    {"AnchorTextLooksOnlyAfterStart", AnchorTextOf, "x</A>y</a>", 5, "y"},
-    {"AnchorTextWithoutCloseIsEmpty", AnchorTextOf, "no close", 0, ""},
-    {"ContentValueStopsAtQuote", ContentValueOf, "a, b\">", 0, "a, b"},
-    {"ContentValueStopsAtTheNearerGreaterThan", ContentValueOf, "a>b\"", 0, "a"},
-    {"ContentValueWithOnlyAQuoteStopsThere", ContentValueOf, "a, b\" rest", 0, "a, b"},
-    {"ContentValueWithOnlyGreaterThanStopsThere", ContentValueOf, "a, b> rest", 0, "a, b"},
-    {"ContentValueWithoutEndRunsToTheEndOfText", ContentValueOf, "a, b", 0, "a, b"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Lists, IndexHelperTable, ::testing::ValuesIn(kHelperCases),
-                         [](const auto& row) { return std::string(row.param.name); });
-
-TEST(CollectIndex, ValueWithoutTerminatorRunsToTheEndOfThePage) {
-  EXPECT_EQ(Collect("<META NAME=\"KEYWORDS\" CONTENT=\"x, y", kKeywords, "p.htm"),
-            (Entries{{"x", "p.htm"}, {"y", "p.htm"}}));
-}
-
 struct TrimCase {
   const char* name;
   std::string_view text;
@@ -229,13 +220,34 @@ TEST(CollectIndex, RegionTextIsBetweenTheMarkers) {
   EXPECT_EQ(RegionText(page, 2, 16), "");
 }
 
-TEST(CollectIndex, IsAnchorAtIgnoresLetterCaseOnly) {
-  EXPECT_TRUE(IsAnchorAt("x<a name=", 1));
-  EXPECT_TRUE(IsAnchorAt("<A nAmE=\"", 0));
-  EXPECT_FALSE(IsAnchorAt("<A NAME", 0));
-  EXPECT_FALSE(IsAnchorAt("<A NAME:", 0));
-  EXPECT_FALSE(IsAnchorAt("<A NAME=", 1));
+struct LabelCase {
+  const char* name;
+  std::string_view text;
+  std::string_view want;
+};
+
+class AnchorLabelTable : public ::testing::TestWithParam<LabelCase> {};
+
+TEST_P(AnchorLabelTable, RemovesTagsAndCollapsesWhiteSpace) {
+  EXPECT_EQ(AnchorLabel(GetParam().text), GetParam().want);
 }
+
+const LabelCase kLabelCases[] = {
+    {"PlainTextStays", "Access control", "Access control"},
+    {"OuterWhiteSpaceGoes", " \r\n\tx\f ", "x"},
+    {"InnerRunsBecomeOneSpace", "a \r\n\t b", "a b"},
+    {"TagsGoWithoutASpace", "<b>Big</b>ger", "Bigger"},
+    {"SpaceAroundATagStaysOne", "a <br> b", "a b"},
+    {"QuotedGreaterThanStaysInsideItsTag", "<img alt=\"a > b\" src=x>Pic", "Pic"},
+    {"CommentGoesWhole", "a<!-- <b> -> c -->b", "ab"},
+    {"DeclarationAndProcessingInstructionGo", "<!DOCTYPE html><?php x ?>t", "t"},
+    {"LessThanBeforeSpaceOrDigitIsText", "1 < 2 <3", "1 < 2 <3"},
+    {"UnfinishedTagEndsTheLabel", "kept <b class=\"x>lost", "kept"},
+    {"OnlyTagsGiveNothing", "<img src=a.gif> <br/>", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lists, AnchorLabelTable, ::testing::ValuesIn(kLabelCases),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace ts2
