@@ -25,6 +25,7 @@
 #include "lists/links.h"
 #include "lists/list_pages.h"
 #include "lists/validation_page.h"
+#include "platform/ascii.h"
 #include "settings/prefs.h"
 #include "stamps/stamps.h"
 #include "text/alt_text.h"
@@ -46,7 +47,7 @@ std::int64_t g_bytes = 0;
 
 bool IsPageName(std::string name) {
   std::transform(name.begin(), name.end(), name.begin(),
-                 [](char c) { return ts2::UpperAscii(c); });
+                 [](char c) { return ts2::AsciiUpper(c); });
   return name.find(".HTM") != std::string::npos ||
          (name.size() >= 4 && name.compare(name.size() - 4, 4, ".TXT") == 0);
 }

@@ -6,9 +6,6 @@
 
 namespace ts2 {
 
-// Returns c with the letters a to z made upper case; every other byte as it is.
-char UpperAscii(char c);
-
 // Returns true if and only if the bytes of text from pos, letters upper-cased, equal pattern.
 bool MatchesUpper(std::string_view text, std::size_t pos, std::string_view pattern);
 
