@@ -133,6 +133,8 @@ FolderListing ListFolder(const std::string& folder, ListMode mode, bool remove_t
   return listing;
 }
 
+bool IsPageName(std::string_view name) { return PageGroup(name) >= 0; }
+
 bool IsTemporaryName(std::string_view name) {
   return name.size() == 11 && name.substr(0, 5) == ".ts2-" &&
          name.find('/') == std::string_view::npos;

@@ -42,6 +42,10 @@ FolderListing ListFolder(const std::string& folder, ListMode mode, bool remove_t
 // Orders names as every listing does: ASCII letters upper-cased first, then the bytes themselves.
 bool ListingBefore(std::string_view a, std::string_view b);
 
+// Returns true if and only if name is a page's name: its extension is htm, html or txt, in any
+// letter case.
+bool IsPageName(std::string_view name);
+
 // Returns true if and only if name has the form of our temporary files (".ts2-" + 6 characters).
 bool IsTemporaryName(std::string_view name);
 
