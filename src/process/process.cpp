@@ -48,6 +48,7 @@ OperationTable MakeOperations() {
   };
   table.newest_date = NoteNewestDate;
   for (int code : {0, 1, 2, 3, 4, 10, 13}) table.reads_pages[static_cast<std::size_t>(code)] = true;
+  for (int code : {0, 1, 2, 3, 4, 10}) table.changes_pages[static_cast<std::size_t>(code)] = true;
   return table;
 }
 

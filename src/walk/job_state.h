@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -92,6 +93,10 @@ struct JobState {
   IndexTable Index;
 
   std::string SiteRoot;                          // the folder the current command walks
+  std::string WalkTop;                           // the folder the current counted walk began in
+  // The files with several hard links that the current walk has handed on: a page with
+  // several names is one page, changed once.
+  std::set<FileId> PagesWithLinks;
   const OperationTable* Operations = nullptr;    // set by the command that starts the walks
   bool ListPageFailed = false;                   // the open list page could not be written
   std::string PageBuffer;                        // reused by page reads

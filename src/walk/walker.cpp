@@ -4,9 +4,25 @@
 #include <new>
 
 #include "platform/file_system.h"
+#include "platform/page_names.h"
 #include "walk/caption.h"
 
 namespace ts2 {
+namespace {
+
+void WalkTree(Tool& tool, JobHost& host, const std::string& folder, int code, bool all_files);
+
+// Returns true when path is the name under which the current walk changes its page: false for
+// a symbolic link to a page that the walk meets under its own name, and for a hard link of a
+// file that the walk met before. A job changes each page once: "a" to "aa" never twice.
+bool NameToChange(JobState& job, const std::string& path) {
+  const NameInfo name = NameOf(path);
+  if (name.symbolic_link) return !LeadsToAPageBelow(path, job.WalkTop);
+  if (name.regular_file && name.links > 1) return job.PagesWithLinks.insert(name.id).second;
+  return true;
+}
+
+}  // namespace
 
 PerFileRoutine OperationTable::Find(int code) const {
   if (code >= 0 && code < static_cast<int>(counted.size())) {
@@ -16,6 +32,17 @@ PerFileRoutine OperationTable::Find(int code) const {
 }
 
 void WalkFolder(Tool& tool, JobHost& host, const std::string& folder, int code, bool all_files) {
+  // The nested walk of code 101 runs inside a page job's walk and leaves its record alone.
+  if (code < 100) {
+    tool.job.WalkTop = folder;
+    tool.job.PagesWithLinks.clear();
+  }
+  WalkTree(tool, host, folder, code, all_files);
+}
+
+namespace {
+
+void WalkTree(Tool& tool, JobHost& host, const std::string& folder, int code, bool all_files) {
   // Listed whole before the first visit: a visitor may rename the file it is given. The
   // counting pass opens every run, so it also clears what an interrupted earlier run left.
   FolderListing listing = ListFolder(folder, all_files ? ListMode::kAllFiles : ListMode::kPages,
@@ -41,9 +68,11 @@ void WalkFolder(Tool& tool, JobHost& host, const std::string& folder, int code, 
     DoOperation(tool, host, JoinPath(folder, listing.files[i]), code);
   }
   for (const std::string& name : listing.subfolders) {
-    WalkFolder(tool, host, JoinPath(folder, name), code, all_files);
+    WalkTree(tool, host, JoinPath(folder, name), code, all_files);
   }
 }
+
+}  // namespace
 
 void DoOperation(Tool& tool, JobHost& host, const std::string& path, int code) {
   if (code < 100) ++tool.job.FileCount;
@@ -54,6 +83,11 @@ void DoOperation(Tool& tool, JobHost& host, const std::string& path, int code) {
   if (tool.job.Operations == nullptr) return;
   PerFileRoutine routine = tool.job.Operations->Find(code);
   if (routine == nullptr) return;
+  const auto index = static_cast<std::size_t>(code);
+  if (index < tool.job.Operations->changes_pages.size() &&
+      tool.job.Operations->changes_pages[index] && !NameToChange(tool.job, path)) {
+    return;
+  }
   // A file too large for the memory left is named and passed over; the walk goes on, and the
   // page is written only once its whole new text exists.
   try {

@@ -20,16 +20,22 @@ struct OperationTable {
   PerFileRoutine newest_date = nullptr;      // code 101
   // The codes whose routines read each page whole: their walks may read ahead from the disk.
   std::array<bool, 14> reads_pages{};
+  // The codes whose routines may change pages: their walks hand each page on once, under the
+  // first name they meet it by (see DoOperation).
+  std::array<bool, 14> changes_pages{};
 
   PerFileRoutine Find(int code) const;
 };
 
 // Hands every file of folder that the mode lists to DoOperation, then walks each subfolder.
 // Each listing is complete before its first name is handed on. A folder that cannot be
-// listed is reported.
+// listed is reported. A walk of a code below 100 starts afresh from folder (WalkTop).
 void WalkFolder(Tool& tool, JobHost& host, const std::string& folder, int code, bool all_files);
 
 // Counts the file for codes below 100, then calls the code's routine from tool.job.Operations.
+// For a code that changes pages the routine is not called for a name of a page that the walk
+// changes under another name: a second hard link of a file already handed on, or a symbolic
+// link to a page below the walk's top folder that the walk visits itself.
 void DoOperation(Tool& tool, JobHost& host, const std::string& path, int code);
 
 // The per-file routine of the counting pass: one more file, shown in the counting caption.

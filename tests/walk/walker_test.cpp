@@ -118,6 +118,41 @@ TEST_F(WalkTest, RenamingDuringTheWalkNeitherSkipsNorRepeats) {
   EXPECT_EQ(Walk(0, true), (Names{"A.HTM", "B.HTM", "C.HTM", "s/D.HTM"}));
 }
 
+// One page under several names: hard links, and symbolic links to it. A page job meets it once,
+// under the first name it lists; every other walk meets every name.
+TEST_F(WalkTest, APageJobMeetsAPageWithSeveralNamesOnceUnderItsFirstName) {
+  WriteFile(dir / "b.htm", "one page");
+  ASSERT_EQ(mkdir((dir / "s").c_str(), 0755), 0);
+  ASSERT_EQ(link((dir / "b.htm").c_str(), (dir / "c.htm").c_str()), 0);
+  ASSERT_EQ(link((dir / "b.htm").c_str(), (dir / "s/e.htm").c_str()), 0);
+  ASSERT_EQ(symlink("b.htm", (dir / "a.htm").c_str()), 0);
+  ASSERT_EQ(symlink("../c.htm", (dir / "s/d.htm").c_str()), 0);
+  // Links to what the walk passes over, and out of the walk, are pages of their own.
+  WriteFile(dir / ".hidden.htm", "hidden");
+  WriteFile(dir / ".h/page.htm", "hidden folder");
+  WriteFile(dir / "x/pic.gif", "not a page");
+  ASSERT_EQ(symlink(".hidden.htm", (dir / "f.htm").c_str()), 0);
+  ASSERT_EQ(symlink(".h/page.htm", (dir / "g.htm").c_str()), 0);
+  ASSERT_EQ(symlink("x/pic.gif", (dir / "h.htm").c_str()), 0);
+  WriteFile(dir / "x/walk/own.htm", "x");
+  table.changes_pages[0] = true;
+
+  const Names all = {"a.htm", "b.htm", "c.htm", "f.htm", "g.htm", "h.htm", "s/d.htm", "s/e.htm",
+                     "x/walk/own.htm"};
+  EXPECT_EQ(Walk(0, false), (Names{"b.htm", "f.htm", "g.htm", "h.htm", "x/walk/own.htm"}));
+  EXPECT_EQ(tool.job.FileCount, 9) << "every name is counted";
+  EXPECT_EQ(Walk(0, false), (Names{"b.htm", "f.htm", "g.htm", "h.htm", "x/walk/own.htm"}))
+      << "each walk starts afresh";
+  EXPECT_EQ(Walk(5, false), all);
+
+  // A walk of a subfolder: what leads out of it is no page that this walk visits.
+  g_base = dir / "x/";
+  g_seen.clear();
+  ASSERT_EQ(symlink("../../b.htm", (dir / "x/walk/out.htm").c_str()), 0);
+  WalkFolder(tool, host, dir / "x", 0, false);
+  EXPECT_EQ(g_seen, (Names{"walk/out.htm", "walk/own.htm"}));
+}
+
 TEST_F(WalkTest, FolderThatCannotBeListedIsReportedAndTheWalkGoesOn) {
   if (geteuid() == 0) GTEST_SKIP() << "root lists any folder";
   WriteFile(dir / "a/x.htm", "x");
