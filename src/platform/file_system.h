@@ -176,6 +176,10 @@ const LastRead& LastWholeRead();
 // is active the page is journaled and then overwritten in place (ActiveJournal); otherwise it
 // is replaced as ReplaceByRename does. Returns an empty text on success, else what failed; the
 // page is then left as it was. A symbolic link and a page without write permission are refused.
+// While a journal is active, a page with other hard links is one file under several names,
+// written in place for all of them; only where every other name lies outside the site (a copy
+// kept by hard links) is it replaced through a temporary file instead, so that those keep
+// their text. One with other names both in the site and outside it is refused.
 // read_text, when given, is the page's text as the job read it, without its trailing CR and LF.
 // times, when given and the page was replaced, gets the modification times before and after
 // as every later lookup sees them; known stays false where they cannot be told without asking.
@@ -185,11 +189,14 @@ struct PageTimes {
   std::int64_t after_sec = 0;
   std::int64_t after_nsec = 0;
 };
-// options, when given, asks for a write of unchanged bytes, or for a given modification time;
-// both only while a journal is active.
+// options, when given, asks for a write of unchanged bytes, for a given modification time, or
+// for a write in place whatever other names the page has; all only while a journal is active.
 struct PageWriteOptions {
   bool even_if_same = false;                // written and dated also when no byte changes
   std::optional<std::int64_t> mtime_ns;     // the modification time it gets, instead of now
+  // written in place also when the file has names outside the site: it gets back the bytes
+  // that every name of it had before (an undo)
+  bool in_place = false;
 };
 std::string ReplacePageFile(const std::string& path, std::string_view head, std::string_view tail,
                             std::optional<std::string_view> read_text = std::nullopt,

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/page_names.h"
 #include "platform/rename.h"
 #include "platform/write_checks.h"
 
@@ -225,6 +226,13 @@ bool MakeFolders(const std::string& path) {
     if (!MakeFolder(path.substr(0, slash))) return false;
   }
   return MakeFolder(path);
+}
+
+// The folder that holds path.
+std::string FolderOfPath(const std::string& path) {
+  const std::size_t slash = path.rfind(kSeparator);
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string(1, kSeparator) : path.substr(0, slash);
 }
 
 std::string SitesFolder() { return JoinPath(JournalHome(), "sites"); }
@@ -505,14 +513,36 @@ std::string StateBeforeChanges(int journal_fd, const std::vector<const Record*>&
   return {};
 }
 
-// Gives path bytes, and the mode and time of record, replacing it whole.
+// Overwrites the file at path with bytes, durably, keeping the file and so all its names.
+std::string OverwriteInPlace(const std::string& path, const std::string& bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return "cannot write: " + ErrorText(errno);
+  std::string error = WriteAllAt(fd, bytes, 0);
+  if (error.empty() && ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+    error = ErrorText(errno);
+  }
+  if (error.empty() && fdatasync(fd) != 0) error = ErrorText(errno);
+  close(fd);
+  return error.empty() ? error : "cannot write: " + error;
+}
+
+// Gives path bytes, and the mode and time of record, replacing it whole. A file with several
+// names gets its bytes in place, so that the names stay one file; only a rollback writes one
+// so here, and a rollback cut short runs again at the next start (undo goes through a journal
+// of its own for them).
 std::string RestoreBytes(const Record& record, const std::string& bytes) {
   struct stat st {};
-  if (lstat(record.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  const bool is_file = lstat(record.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (is_file) {
     // The page as it stands keeps its place; write permission is ours to give back.
     chmod(record.path.c_str(), static_cast<mode_t>(record.mode & 07777) | S_IWUSR);
   }
-  if (std::string error = ReplaceByRename(record.path, bytes); !error.empty()) return error;
+  const bool several_names = is_file && st.st_nlink > 1;
+  if (std::string error = several_names ? OverwriteInPlace(record.path, bytes)
+                                        : ReplaceByRename(record.path, bytes);
+      !error.empty()) {
+    return error;
+  }
   if (chmod(record.path.c_str(), static_cast<mode_t>(record.mode & 07777)) != 0) {
     return "cannot set the mode: " + ErrorText(errno);
   }
@@ -522,6 +552,17 @@ std::string RestoreBytes(const Record& record, const std::string& bytes) {
     return "cannot set the modification time: " + ErrorText(errno);
   }
   return {};
+}
+
+// Has journal write bytes over the file of record in place, with record's time; the caller
+// gives it record's mode once it is written.
+std::string QueueInPlace(JournalWriter& journal, const Record& record, const std::string& bytes) {
+  // The page as it stands keeps its place; write permission is ours to give back.
+  chmod(record.path.c_str(), static_cast<mode_t>(record.mode & 07777) | S_IWUSR);
+  PageWriteOptions as_before;
+  as_before.mtime_ns = record.mtime_sec * 1'000'000'000 + record.mtime_nsec;
+  as_before.in_place = true;
+  return journal.ReplacePage(record.path, bytes, {}, std::nullopt, nullptr, &as_before);
 }
 
 std::string EndRecord(std::int64_t token) {
@@ -655,7 +696,7 @@ std::string Plural(std::int64_t n, const char* word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
-// Rolls back one unfinished journal, held locked by fd.
+// Rolls back one unfinished journal, held locked by fd; the caller ends or removes it.
 void RollBack(int fd, const std::string& name, const JournalData& data, JournalReport& report) {
   std::map<std::string, std::vector<const Record*>> pages;
   std::map<std::string, const Record*> closed;
@@ -717,7 +758,6 @@ void RollBack(int fd, const std::string& name, const JournalData& data, JournalR
       report.lines.push_back(path + ": restored; the bytes it had are in " + aside);
     }
   }
-  AppendEnd(fd, data.whole_end, data.token);
   report.lines.push_back("rolled back the unfinished " + data.command + " of " + data.site +
                          " started " + TimeText(data.started_ns) + ": " +
                          Plural(restored, "page") + " restored" +
@@ -942,10 +982,22 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
     return errno == ENOENT ? "the file no longer exists" : "cannot write: " + ErrorText(errno);
   }
   if (std::string refusal = WriteRefusal(path, st); !refusal.empty()) return refusal;
-  bool several_links = st.st_nlink > 1;
-  if (several_links) {
-    std::string folder = path.substr(0, std::max<std::size_t>(1, path.rfind(kSeparator)));
-    if (std::string refusal = FolderWriteRefusal(folder); !refusal.empty()) return refusal;
+  // A file with several names is one page: overwritten in place, every name shows the new
+  // text. Only a page whose other names all lie outside the site is replaced through a
+  // temporary file instead, so that they keep their text, as a copy kept by hard links would;
+  // with other names in the site as well, that would part the names of one page.
+  bool through_temporary = false;
+  if (st.st_nlink > 1 && (options == nullptr || !options->in_place)) {
+    const std::int64_t in_site = NamesInTheSite(
+        {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
+    if (in_site < static_cast<std::int64_t>(st.st_nlink)) {
+      if (in_site > 1) {
+        return "has other names both in the site and outside it; not rewritten";
+      }
+      through_temporary = true;
+      const std::string folder = FolderOfPath(path);
+      if (std::string refusal = FolderWriteRefusal(folder); !refusal.empty()) return refusal;
+    }
   }
 
   auto key = std::make_pair(st.st_dev, st.st_ino);
@@ -1041,7 +1093,7 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
 
   // A page whose new text fills a batch by itself is written at once, from the caller's text:
   // queueing it would hold one more copy of a page of any size in memory.
-  if (queued == pending_.end() && !several_links &&
+  if (queued == pending_.end() && !through_temporary &&
       static_cast<std::int64_t>(new_size) >= kBatchBytes) {
     PendingPage page;
     page.path = path;
@@ -1072,7 +1124,7 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   if (queued == pending_.end()) {
     page.path = path;
     page.disk_mode = st.st_mode;
-    page.through_temporary = several_links;
+    page.through_temporary = through_temporary;
   } else {
     pending_bytes_ -= static_cast<std::int64_t>(page.content.size());
   }
@@ -1248,6 +1300,14 @@ std::string JournalWriter::NoteRename(const std::string& folder, const std::stri
   return Sync();
 }
 
+std::int64_t JournalWriter::NamesInTheSite(const FileId& id) {
+  // Looked through once: the command changes no file's names but through the journal, and a
+  // page it replaces through a temporary file had no other name in the site.
+  if (!names_in_site_) names_in_site_ = CountNamesBelow(site_root_);
+  auto found = names_in_site_->find(id);
+  return found == names_in_site_->end() ? 0 : found->second;
+}
+
 bool JournalWriter::HoldPage(const std::string& path, const FileSignature& disk, std::size_t cut,
                              std::vector<TextEdit> edits, std::string_view tail,
                              PageTimes* times, std::string* refusal) {
@@ -1375,6 +1435,20 @@ std::vector<JournalProblem> JournalWriter::Finish() {
   return TakeProblems();
 }
 
+std::vector<JournalProblem> JournalWriter::Discard() {
+  if (finished_) return TakeProblems();
+  finished_ = true;
+  if (fd_ >= 0) {
+    WriteHeld();
+    background_.reset();
+    // Removed while still locked, so that no other start takes it for a crashed command's.
+    if (problems_.empty()) unlink(path_.c_str());
+    close(fd_);
+    fd_ = -1;
+  }
+  return TakeProblems();
+}
+
 JournalWriter* ActiveJournal() { return g_active; }
 
 JournalScope::JournalScope(JournalWriter& journal) : previous_(g_active) { g_active = &journal; }
@@ -1397,6 +1471,13 @@ JournalReport RecoverUnfinishedJournals() {
         continue;
       }
       RollBack(journal.fd, entry.name, data, report);
+      // The journal of an undo only guards the undo's writes; rolled back, it is no command to
+      // undo, and the command it was undoing can be undone again.
+      if (data.command == kUndoCommand) {
+        unlink(entry.path.c_str());
+      } else {
+        AppendEnd(journal.fd, data.whole_end, data.token);
+      }
     }
   }
   return report;
@@ -1495,9 +1576,25 @@ JournalReport UndoLastCommand(const std::string& site_root) {
   }
   if (!report.problems.empty()) return report;
 
+  // A page with several names gets its bytes in place, so that the names stay one file. Those
+  // writes go through a journal of the undo's own, which the next start rolls back if the undo
+  // is cut short: a page written in part would be a state that no undo knows.
+  std::optional<JournalWriter> in_place;
+  for (const auto& [plan, as_before] : restores) {
+    if (as_before) continue;
+    if (!plan->created && !in_place && NameOf(plan->first->path).links > 1) {
+      in_place.emplace(site_root, kUndoCommand);
+      if (!in_place->Error().empty()) {
+        report.problems.push_back({site_root, in_place->Error() + "; nothing undone"});
+        return report;
+      }
+    }
+  }
+
   std::int64_t restored = 0;
   std::int64_t removed = 0;
   std::int64_t renamed = 0;
+  std::vector<const Record*> restored_in_place;
   for (const auto& [plan, as_before] : restores) {
     if (as_before) continue;
     const Record* record = plan->first;
@@ -1512,11 +1609,31 @@ JournalReport UndoLastCommand(const std::string& site_root) {
                                                       StateOf(record->path), original);
                !error.empty()) {
       report.problems.push_back({record->path, error});
+    } else if (in_place && NameOf(record->path).links > 1) {
+      if (error = QueueInPlace(*in_place, *record, original); !error.empty()) {
+        report.problems.push_back({record->path, error});
+      } else {
+        restored_in_place.push_back(record);
+      }
     } else if (error = RestoreBytes(*record, original); !error.empty()) {
       report.problems.push_back({record->path, error});
     } else {
       ++restored;
     }
+  }
+  if (in_place) {
+    std::vector<JournalProblem> problems = in_place->Discard();
+    for (const Record* record : restored_in_place) {
+      bool failed = false;
+      for (const JournalProblem& problem : problems) failed = failed || problem.path == record->path;
+      if (failed) continue;
+      if (chmod(record->path.c_str(), static_cast<mode_t>(record->mode & 07777)) != 0) {
+        report.problems.push_back({record->path, "cannot set the mode: " + ErrorText(errno)});
+      } else {
+        ++restored;
+      }
+    }
+    report.problems.insert(report.problems.end(), problems.begin(), problems.end());
   }
   for (auto rename = renames.rbegin(); rename != renames.rend(); ++rename) {
     const Record& record = **rename;

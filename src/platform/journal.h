@@ -157,6 +157,12 @@ class JournalWriter {
   // drops the oldest kept entries beyond the limits. Returns the problems not yet taken.
   std::vector<JournalProblem> Finish();
 
+  // Writes what is queued and removes the journal, unended: for a journal that guards the
+  // writes of an undo against a crash and is no command to undo itself. When a write failed,
+  // the journal is kept, unended, for the next start to roll back. Returns the problems not
+  // yet taken.
+  std::vector<JournalProblem> Discard();
+
  private:
   // Appends one record whose payload is payload followed by body.
   std::string Append(char type, std::string_view payload, std::string_view body = {},
@@ -177,6 +183,8 @@ class JournalWriter {
   void WriteBatch(const std::map<std::pair<dev_t, ino_t>, PendingPage>& batch,
                   WriteResults& results) const;
   void TakeResults(WriteResults results);
+  // Returns how many names of the file id lie in the site, the site looked through once.
+  std::int64_t NamesInTheSite(const FileId& id);
   // Writes page's new text, head followed by tail, over the page.
   void WritePending(const PendingPage& page, std::string_view head, std::string_view tail,
                     WriteResults& results) const;
@@ -205,7 +213,11 @@ class JournalWriter {
   std::vector<JournalProblem> problems_;
   bool remember_written_ = false;
   std::map<std::string, FileSignature> written_;
+  std::optional<std::map<FileId, std::int64_t>> names_in_site_;
 };
+
+// The command name of the journal that guards an undo's own writes.
+inline constexpr std::string_view kUndoCommand = "undo";
 
 // The journal that changes go through while a command runs, or nullptr.
 JournalWriter* ActiveJournal();
@@ -236,7 +248,9 @@ JournalReport RecoverUnfinishedJournals();
 bool HasUndoEntry(const std::string& site_root);
 
 // Undoes the newest finished command over site_root: page bytes, modes and times, list pages
-// and names. Refuses, changing nothing, when a file changed since; every such file is a problem.
+// and names. Refuses, changing nothing, when a file
+// changed since; every such file is a problem. A page with several names is given its bytes
+// in place, so that they stay one file.
 JournalReport UndoLastCommand(const std::string& site_root);
 
 }  // namespace ts2

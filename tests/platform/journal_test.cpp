@@ -10,6 +10,7 @@
 
 #include "platform/file_system.h"
 #include "platform/output_file.h"
+#include "platform/page_names.h"
 #include "platform/rename.h"
 #include "support/test_support.h"
 
@@ -301,6 +302,89 @@ TEST_F(JournalTest, PageWithOtherHardLinksIsReplacedAndTheLinksKeepTheOldText) {
   }
   EXPECT_EQ(ReadFile(site + "/a.htm"), "new\r\n");
   EXPECT_EQ(ReadFile(dir / "backup.htm"), "alpha");
+}
+
+// Hard links in the site are one page: every name shows the new text, and after undo the old
+// one, and they stay one file throughout.
+TEST_F(JournalTest, PageWithSeveralNamesInTheSiteIsChangedAndUndoneInPlace) {
+  const std::string again = site + "/sub/a-again.htm";
+  ASSERT_EQ(mkdir((site + "/sub").c_str(), 0755), 0);
+  ASSERT_EQ(link((site + "/a.htm").c_str(), again.c_str()), 0);
+  chmod((site + "/a.htm").c_str(), 0604);
+  const FileId id = NameOf(site + "/a.htm").id;
+  const std::int64_t a_time = ModificationTimeNs(site + "/a.htm");
+  {
+    JournalWriter journal(site, "process");
+    JournalScope scope(journal);
+    ASSERT_EQ(ReplacePageFile(site + "/a.htm", "ALPHA", "\r\n"), "");
+    EXPECT_TRUE(journal.Finish().empty());
+  }
+  EXPECT_EQ(ReadFile(again), "ALPHA\r\n");
+  EXPECT_EQ(NameOf(site + "/a.htm").id, id);
+  EXPECT_EQ(NameOf(again).id, id);
+
+  JournalReport report = UndoLastCommand(site);
+  ASSERT_TRUE(report.problems.empty()) << report.problems[0].path << report.problems[0].what;
+  EXPECT_EQ(ReadFile(site + "/a.htm"), "alpha");
+  EXPECT_EQ(ReadFile(again), "alpha");
+  EXPECT_EQ(NameOf(site + "/a.htm").id, id);
+  EXPECT_EQ(NameOf(again).id, id);
+  EXPECT_EQ(ModificationTimeNs(site + "/a.htm"), a_time);
+  struct stat st {};
+  ASSERT_EQ(stat(again.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_FALSE(HasUndoEntry(site)) << "the undo's own journal is no command to undo";
+}
+
+TEST_F(JournalTest, PageWithNamesBothInTheSiteAndOutsideItIsRefused) {
+  ASSERT_EQ(link((site + "/a.htm").c_str(), (site + "/a-again.htm").c_str()), 0);
+  ASSERT_EQ(link((site + "/a.htm").c_str(), (dir / "backup.htm").c_str()), 0);
+  JournalWriter journal(site, "process");
+  JournalScope scope(journal);
+  EXPECT_EQ(ReplacePageFile(site + "/a.htm", "new", "\r\n"),
+            "has other names both in the site and outside it; not rewritten");
+  EXPECT_TRUE(journal.Finish().empty());
+  for (const std::string& name : {site + "/a.htm", site + "/a-again.htm", dir / "backup.htm"}) {
+    EXPECT_EQ(ReadFile(name), "alpha") << name;
+  }
+}
+
+// An undo writes a page with several names in place, through a journal of its own: cut short,
+// it is rolled back at the next start and leaves no entry of its own, and the command can then
+// be undone.
+TEST_F(JournalTest, AnUndoCutShortIsRolledBackAndTheCommandIsUndoneAfterwards) {
+  const std::string again = site + "/sub/a-again.htm";
+  ASSERT_EQ(mkdir((site + "/sub").c_str(), 0755), 0);
+  ASSERT_EQ(link((site + "/a.htm").c_str(), again.c_str()), 0);
+  const FileId id = NameOf(site + "/a.htm").id;
+  {
+    JournalWriter journal(site, "process");
+    JournalScope scope(journal);
+    ASSERT_EQ(ReplacePageFile(site + "/a.htm", "ALPHA", "\r\n"), "");
+  }
+  RunAndDie([&] {
+    auto* undo = new JournalWriter(site, kUndoCommand);  // never finished
+    PageWriteOptions in_place;
+    in_place.in_place = true;
+    undo->ReplacePage(site + "/a.htm", "alpha", {}, std::nullopt, nullptr, &in_place);
+    undo->Flush();
+  });
+  WriteFile(site + "/a.htm", "alp");  // as if cut short, in place
+
+  JournalReport report = RecoverUnfinishedJournals();
+  EXPECT_TRUE(report.problems.empty());
+  EXPECT_EQ(ReadFile(again), "ALPHA\r\n");
+  EXPECT_EQ(NameOf(site + "/a.htm").id, id);
+  EXPECT_EQ(NameOf(again).id, id);
+  EXPECT_TRUE(RecoverUnfinishedJournals().lines.empty());
+
+  report = UndoLastCommand(site);
+  ASSERT_TRUE(report.problems.empty()) << report.problems[0].path << report.problems[0].what;
+  ASSERT_EQ(report.lines.size(), 1u);
+  EXPECT_EQ(report.lines[0].rfind("undid the process of ", 0), 0u) << report.lines[0];
+  EXPECT_EQ(ReadFile(again), "alpha");
+  EXPECT_EQ(NameOf(again).id, id);
+  EXPECT_FALSE(HasUndoEntry(site));
 }
 
 TEST_F(JournalTest, NoJournalMeansNoWrite) {

@@ -2,6 +2,8 @@
 // tessarine2-cli runs as a user runs it. Whatever fails, the page it hit is on disk as it was,
 // the failure is named with its path on stderr, the walk goes on, and the exit status is 1.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -254,6 +256,47 @@ TEST(ListPageFault, DiskFullIsNamed) {
   after.erase("vld.html");
   EXPECT_EQ(Differences(pages, after), "");
   EXPECT_EQ(Temporaries(site.Root()), std::vector<std::string>());
+}
+
+// An undo gives a page with several names its bytes in place, through a journal: a full disk
+// half-way through that write leaves the page as the command left it, named, one file, and
+// the undo can be run again.
+TEST(UndoFault, DiskFullHalfWayThroughAPageWithSeveralNamesLeavesItAsTheCommandLeftIt) {
+  FaultSite site;
+  const std::string page = site.Path("a.htm");
+  const std::string again = site.Path("z/a-again.htm");
+  ASSERT_EQ(link(page.c_str(), again.c_str()), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(page.c_str(), &st), 0);
+  const ino_t inode = st.st_ino;
+  // The command shortens the page, so that its undo needs room on the disk.
+  RunResult run = RunProgram({"--set", "CaseSens=1", "--set", "AllowWilds=0", "process",
+                              site.Root(), "--replace", " text, old words,", "--with", "", "--yes"},
+                             site.Cwd());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string shortened = Bytes(page);
+  ASSERT_NE(shortened, Page("a.htm"));
+
+  RunOptions options;
+  options.preload_faults = true;
+  options.environment = {{"TS2_FAULT_WRITE", site.Root()},
+                         {"TS2_FAULT_WRITE_BYTES", "8"},
+                         {"TS2_FAULT_LOG", site.Log()}};
+  RunResult undo = RunProgram({"undo", site.Root()}, site.Cwd(), options);
+  ASSERT_FALSE(undo.signaled) << undo.err;
+  EXPECT_NE(site.FaultsMade().find("write "), std::string::npos) << undo.err;
+  EXPECT_EQ(undo.status, 1) << undo.err;
+  EXPECT_NE(undo.err.find(page + ": "), std::string::npos) << undo.err;
+  EXPECT_EQ(Bytes(page), shortened);
+
+  RunResult again_undo = RunProgram({"undo", site.Root()}, site.Cwd());
+  EXPECT_EQ(again_undo.status, 0) << again_undo.err;
+  EXPECT_EQ(Bytes(page), Page("a.htm"));
+  EXPECT_EQ(Bytes(again), Page("a.htm"));
+  for (const std::string& name : {page, again}) {
+    ASSERT_EQ(stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inode) << name;
+  }
 }
 
 // The choices file is the only file the tool writes outside a site.

@@ -382,6 +382,50 @@ TEST(HostileTrees, ALinkToAPageOutsideTheSiteIsNeverWrittenThrough) {
   EXPECT_EQ(site["OUT.HTM"], "-> ../outside/secret.htm") << "the link itself is renamed";
 }
 
+// One page under four names: two hard links and two symbolic links, in two folders. Every job
+// changes it once, every name shows the new text, none is a problem, and undo gives back one
+// file with the old text.
+TEST(HostileTrees, APageWithSeveralNamesInTheSiteIsChangedOnceAndUndoneAsOneFile) {
+  Workspace w;
+  const std::string page = "<p>a cat at a gate</p>\r\n";
+  PutFile(w.Path("a.htm"), page);
+  PutFile(w.Path("sub/own.htm"), "<p>a</p>\r\n");
+  ASSERT_EQ(link(w.Path("a.htm").c_str(), w.Path("sub/b.htm").c_str()), 0);
+  ASSERT_EQ(symlink("a.htm", w.Path("0-first.htm").c_str()), 0);  // listed before its target
+  ASSERT_EQ(symlink("../sub/b.htm", w.Path("sub/c.htm").c_str()), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(w.Path("a.htm").c_str(), &st), 0);
+  const ino_t inode = st.st_ino;
+  Tree before = Snapshot(w.Site());
+
+  RunResult run = RunProgram(
+      WithJobs(FindReplace(w.Site(), "a", "aa"), {"--tag-case", "--new-lines", "--stamps"}),
+      w.Cwd());
+  ExpectCleanRun(run);
+  Tree after = Snapshot(w.Site());
+  for (const char* name : {"a.htm", "sub/b.htm"}) {
+    EXPECT_EQ(after[name], "<P>aa caat aat aa gaate</P>\r\n") << name;
+  }
+  EXPECT_EQ(Bytes(w.Path("sub/c.htm")), after["a.htm"]);
+  EXPECT_EQ(after["0-first.htm"], "-> a.htm");
+  EXPECT_EQ(after["sub/c.htm"], "-> ../sub/b.htm");
+  EXPECT_EQ(after["sub/own.htm"], "<P>aa</P>\r\n");
+  for (const char* name : {"a.htm", "sub/b.htm"}) {
+    ASSERT_EQ(stat(w.Path(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inode) << name;
+    EXPECT_EQ(st.st_nlink, 2u) << name;
+  }
+
+  RunResult undo = RunProgram({"undo", w.Site()}, w.Cwd());
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(Differences(before, Snapshot(w.Site())), "");
+  for (const char* name : {"a.htm", "sub/b.htm"}) {
+    ASSERT_EQ(stat(w.Path(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inode) << name;
+    EXPECT_EQ(st.st_nlink, 2u) << name;
+  }
+}
+
 TEST(HostileTrees, ListPageNamesThatLeaveTheTopFolderAreRefused) {
   Workspace w;
   PutFile(w.Path("a.htm"), Page("a"));
