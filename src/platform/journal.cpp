@@ -297,6 +297,10 @@ struct Record {
   std::int64_t mtime_nsec = 0;
   std::int64_t new_length = 0;  // P, Q, L
   std::uint64_t new_hash = 0;   // P, Q, L
+  // F: a folder in whose names the command made a change, with its time before it (mtime_sec,
+  // mtime_nsec) and its time when the command ended.
+  std::int64_t after_sec = 0;
+  std::int64_t after_nsec = 0;
 };
 
 struct JournalData {
@@ -404,6 +408,11 @@ JournalData ReadJournal(int fd) {
         break;
       case 'R':
         ok = reader.Text(record.path) && reader.Text(record.from) && reader.Text(record.to);
+        break;
+      case 'F':
+        ok = reader.Text(record.path) && reader.Number(record.mtime_sec) &&
+             reader.Number(record.mtime_nsec) && reader.Number(record.after_sec) &&
+             reader.Number(record.after_nsec);
         break;
       case 'E':
         data.ended = true;
@@ -696,6 +705,43 @@ std::string Plural(std::int64_t n, const char* word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
+// The times of the folders in which a rollback or an undo adds, removes or renames names (a
+// restore through a temporary file does both), kept from before its first change there and
+// given back once it is done.
+class FolderTimes {
+ public:
+  // Keeps the time folder has now, unless one is kept for it already.
+  void Keep(const std::string& folder) {
+    if (times_.count(folder) != 0) return;
+    struct stat st {};
+    if (stat(folder.c_str(), &st) == 0) times_[folder] = st.st_mtim;
+  }
+  // Keeps for the folder of an F record the time it had before that record's command, when it
+  // still has the time the command left it with; otherwise the time it has now.
+  void KeepFromBefore(const Record& folder) {
+    struct stat st {};
+    if (stat(folder.path.c_str(), &st) != 0) return;
+    if (st.st_mtim.tv_sec == folder.after_sec && st.st_mtim.tv_nsec == folder.after_nsec) {
+      times_[folder.path] = {static_cast<time_t>(folder.mtime_sec),
+                             static_cast<long>(folder.mtime_nsec)};
+    } else {
+      Keep(folder.path);
+    }
+  }
+  // Gives every folder kept its time; a folder that cannot be dated is a problem.
+  void GiveBack(std::vector<JournalProblem>& problems) const {
+    for (const auto& [folder, time] : times_) {
+      const timespec times[2] = {{0, UTIME_OMIT}, time};
+      if (utimensat(AT_FDCWD, folder.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+        problems.push_back({folder, "cannot give the folder its time back: " + ErrorText(errno)});
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, timespec> times_;
+};
+
 // Rolls back one unfinished journal, held locked by fd; the caller ends or removes it.
 void RollBack(int fd, const std::string& name, const JournalData& data, JournalReport& report) {
   std::map<std::string, std::vector<const Record*>> pages;
@@ -709,6 +755,7 @@ void RollBack(int fd, const std::string& name, const JournalData& data, JournalR
   std::int64_t restored = 0;
   std::int64_t removed = 0;
   int saved = 0;
+  FolderTimes folder_times;
   for (const auto& [path, records] : pages) {
     FileState now = StateOf(path);
     bool known = false;
@@ -745,6 +792,7 @@ void RollBack(int fd, const std::string& name, const JournalData& data, JournalR
       }
     }
     std::string error;
+    folder_times.Keep(FolderOfPath(path));
     if (last.type == 'C') {
       if (unlink(path.c_str()) != 0) error = "cannot remove: " + ErrorText(errno);
       if (error.empty()) ++removed;
@@ -758,6 +806,7 @@ void RollBack(int fd, const std::string& name, const JournalData& data, JournalR
       report.lines.push_back(path + ": restored; the bytes it had are in " + aside);
     }
   }
+  folder_times.GiveBack(report.problems);
   report.lines.push_back("rolled back the unfinished " + data.command + " of " + data.site +
                          " started " + TimeText(data.started_ns) + ": " +
                          Plural(restored, "page") + " restored" +
@@ -997,6 +1046,7 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
       through_temporary = true;
       const std::string folder = FolderOfPath(path);
       if (std::string refusal = FolderWriteRefusal(folder); !refusal.empty()) return refusal;
+      NoteFolderChange(folder);
     }
   }
 
@@ -1262,6 +1312,7 @@ std::string JournalWriter::NoteListPageOpen(const std::string& path) {
   PutText(payload, path);
   if (lstat(path.c_str(), &st) != 0) {
     if (errno != ENOENT) return ErrorText(errno);
+    NoteFolderChange(FolderOfPath(path));
     return Append('C', payload);
   }
   if (!S_ISREG(st.st_mode)) return {};  // refused by the opener itself
@@ -1292,6 +1343,7 @@ std::string JournalWriter::NoteRename(const std::string& folder, const std::stri
                                       const std::string& to) {
   WriteHeld();
   if (!error_.empty()) return "not renamed: " + error_;
+  NoteFolderChange(folder);
   std::string payload;
   PutText(payload, folder);
   PutText(payload, from);
@@ -1306,6 +1358,29 @@ std::int64_t JournalWriter::NamesInTheSite(const FileId& id) {
   if (!names_in_site_) names_in_site_ = CountNamesBelow(site_root_);
   auto found = names_in_site_->find(id);
   return found == names_in_site_->end() ? 0 : found->second;
+}
+
+void JournalWriter::NoteFolderChange(const std::string& folder) {
+  if (folder_times_.count(folder) != 0) return;
+  struct stat st {};
+  if (stat(folder.c_str(), &st) == 0) {
+    folder_times_[folder] = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  }
+}
+
+void JournalWriter::AppendFolderTimes() {
+  for (const auto& [folder, before] : folder_times_) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) continue;
+    std::string payload;
+    PutText(payload, folder);
+    PutNumber(payload, before.first);
+    PutNumber(payload, before.second);
+    PutNumber(payload, st.st_mtim.tv_sec);
+    PutNumber(payload, st.st_mtim.tv_nsec);
+    // Without it an undo leaves the folder as it finds it; nothing else depends on it.
+    (void)Append('F', payload);
+  }
 }
 
 bool JournalWriter::HoldPage(const std::string& path, const FileSignature& disk, std::size_t cut,
@@ -1426,6 +1501,7 @@ std::vector<JournalProblem> JournalWriter::Finish() {
       unlink(path_.c_str());
       close(fd_);
     } else {
+      AppendFolderTimes();
       AppendEnd(fd_, size_, token_);
       close(fd_);
       DropOldEntries(SiteFolder(site_root_), path_);
@@ -1525,9 +1601,14 @@ JournalReport UndoLastCommand(const std::string& site_root) {
   };
   std::map<std::string, Plan> plans;
   std::vector<const Record*> renames;
+  std::vector<const Record*> folders;
   for (const Record& record : data.records) {
     if (record.type == 'R') {
       renames.push_back(&record);
+      continue;
+    }
+    if (record.type == 'F') {
+      folders.push_back(&record);
       continue;
     }
     Plan& plan = plans[record.path];
@@ -1576,12 +1657,19 @@ JournalReport UndoLastCommand(const std::string& site_root) {
   }
   if (!report.problems.empty()) return report;
 
+  // Folders get back the times they had before the command where it changed names in them
+  // and nothing did since, and keep the times they have now where only the undo changes names
+  // in them (a removal, a rename, a restore through a temporary file).
+  FolderTimes folder_times;
+  for (const Record* folder : folders) folder_times.KeepFromBefore(*folder);
+  for (const Record* rename : renames) folder_times.Keep(rename->path);
   // A page with several names gets its bytes in place, so that the names stay one file. Those
   // writes go through a journal of the undo's own, which the next start rolls back if the undo
   // is cut short: a page written in part would be a state that no undo knows.
   std::optional<JournalWriter> in_place;
   for (const auto& [plan, as_before] : restores) {
     if (as_before) continue;
+    folder_times.Keep(FolderOfPath(plan->first->path));
     if (!plan->created && !in_place && NameOf(plan->first->path).links > 1) {
       in_place.emplace(site_root, kUndoCommand);
       if (!in_place->Error().empty()) {
@@ -1646,7 +1734,9 @@ JournalReport UndoLastCommand(const std::string& site_root) {
       ++renamed;
     }
   }
-  if (report.problems.empty()) unlink(chosen->path.c_str());
+  const bool undone = report.problems.empty();
+  folder_times.GiveBack(report.problems);
+  if (undone) unlink(chosen->path.c_str());
   report.lines.push_back("undid the " + data.command + " of " + data.site + " started " +
                          TimeText(data.started_ns) + ": " + Plural(restored, "page") +
                          " restored, " + Plural(removed, "list page") + " removed, " +

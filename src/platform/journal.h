@@ -185,6 +185,10 @@ class JournalWriter {
   void TakeResults(WriteResults results);
   // Returns how many names of the file id lie in the site, the site looked through once.
   std::int64_t NamesInTheSite(const FileId& id);
+  // Before the command first adds, removes or renames a name in folder: keeps its time.
+  void NoteFolderChange(const std::string& folder);
+  // Records the time each folder that the command changed had before and has now.
+  void AppendFolderTimes();
   // Writes page's new text, head followed by tail, over the page.
   void WritePending(const PendingPage& page, std::string_view head, std::string_view tail,
                     WriteResults& results) const;
@@ -214,6 +218,9 @@ class JournalWriter {
   bool remember_written_ = false;
   std::map<std::string, FileSignature> written_;
   std::optional<std::map<FileId, std::int64_t>> names_in_site_;
+  // The modification time, seconds and nanoseconds, of each folder before the command
+  // changed a name in it.
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> folder_times_;
 };
 
 // The command name of the journal that guards an undo's own writes.
@@ -247,8 +254,8 @@ JournalReport RecoverUnfinishedJournals();
 // Returns true if and only if a finished command over site_root can be undone.
 bool HasUndoEntry(const std::string& site_root);
 
-// Undoes the newest finished command over site_root: page bytes, modes and times, list pages
-// and names. Refuses, changing nothing, when a file
+// Undoes the newest finished command over site_root: page bytes, modes and times, list pages,
+// names, and the times of the folders it changed. Refuses, changing nothing, when a file
 // changed since; every such file is a problem. A page with several names is given its bytes
 // in place, so that they stay one file.
 JournalReport UndoLastCommand(const std::string& site_root);

@@ -1,11 +1,13 @@
 // Undo through the command line: after every command that changes a site, undo gives back
-// the site exactly as it was, names, bytes, modes and times.
+// the site exactly as it was: names, bytes, modes and times of files and folders, and the
+// names of one file as one file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -18,29 +20,48 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CliRun;
+using testing::ModificationTimeNs;
 using testing::ReadFile;
 using testing::RunCli;
 using testing::TempDir;
 using testing::WriteFile;
 
+// A file, folder or symbolic link as undo must give it back: bytes (a link's target), mode,
+// time, and for a file with several names the first of them, so that two names of one file
+// are told from two files.
 struct FileShot {
   std::string bytes;
   unsigned mode = 0;
   std::int64_t mtime_ns = 0;
+  std::string first_name;
   bool operator==(const FileShot&) const = default;
 };
 using SiteShot = std::map<std::string, FileShot>;
 
 SiteShot Snapshot(const std::string& root) {
   SiteShot shot;
+  std::map<std::pair<dev_t, ino_t>, std::vector<std::string>> names;  // of files with several
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
+    const std::string path = entry.path().string();
+    const std::string relative = path.substr(root.size());
     struct stat st {};
-    stat(entry.path().c_str(), &st);
-    shot[entry.path().string().substr(root.size())] = {
-        ReadFile(entry.path().string()), st.st_mode & 07777u,
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    lstat(path.c_str(), &st);
+    FileShot file{"", st.st_mode & 07777u,
+                  static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                  ""};
+    if (S_ISLNK(st.st_mode)) {
+      file = {"-> " + fs::read_symlink(entry.path()).string(), 0, 0, ""};
+    } else if (S_ISREG(st.st_mode)) {
+      file.bytes = ReadFile(path);
+      if (st.st_nlink > 1) names[{st.st_dev, st.st_ino}].push_back(relative);
+    }
+    shot[relative] = file;
   }
+  for (const auto& [id, group] : names) {
+    const std::string first = *std::min_element(group.begin(), group.end());
+    for (const std::string& name : group) shot[name].first_name = first;
+  }
+  shot[""] = {"", 0, ModificationTimeNs(root), ""};
   return shot;
 }
 
@@ -58,6 +79,17 @@ TEST_P(UndoAfterEachJob, GivesBackTheSiteExactly) {
   std::string site = dir / "site";
   fs::copy(TS2_EXAMPLES "/site", site, fs::copy_options::recursive);
   chmod((site + "/about.html").c_str(), 0604);
+  // A page under a second name, and two links to pages of the site.
+  ASSERT_EQ(link((site + "/about.html").c_str(), (site + "/news/about-us.html").c_str()), 0);
+  ASSERT_EQ(symlink("../index.htm", (site + "/news/home.htm").c_str()), 0);
+  ASSERT_EQ(symlink("news/water.html", (site + "/water.html").c_str()), 0);
+  // Folder times of the past, so that any change of them shows.
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(site)) {
+    if (entry.is_directory() && !entry.is_symlink()) {
+      testing::SetModificationTime(entry.path().string(), 1500000000);
+    }
+  }
+  testing::SetModificationTime(site, 1500000000);
   SiteShot before = Snapshot(site);
 
   std::vector<std::string> args = {c.command, site};

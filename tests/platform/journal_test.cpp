@@ -206,11 +206,13 @@ TEST_F(JournalTest, RecoveryKeepsFinishedWritesAndRestoresTornOnes) {
   });
   WriteFile(site + "/b.htm", "BE");  // as if cut short
   WriteFile(site + "/c.htm", "gamma");  // as if never written
+  SetModificationTime(site, 1200000000);
 
   JournalReport report = RecoverUnfinishedJournals();
   EXPECT_TRUE(report.problems.empty());
   EXPECT_EQ(ReadFile(site + "/a.htm"), "ALPHA\r\n");
   EXPECT_EQ(ReadFile(site + "/b.htm"), "beta");
+  EXPECT_EQ(ModificationTimeNs(site), 1200000000LL * 1000000000) << "the folder's time is kept";
   EXPECT_EQ(ReadFile(site + "/c.htm"), "gamma");
   ASSERT_EQ(report.lines.size(), 2u);
   EXPECT_NE(report.lines[0].find("the bytes it had are in "), std::string::npos);
@@ -385,6 +387,43 @@ TEST_F(JournalTest, AnUndoCutShortIsRolledBackAndTheCommandIsUndoneAfterwards) {
   EXPECT_EQ(ReadFile(again), "alpha");
   EXPECT_EQ(NameOf(again).id, id);
   EXPECT_FALSE(HasUndoEntry(site));
+}
+
+// Names added, removed or renamed by the command, and by the undo itself, leave each folder
+// with the time it had before the command; a folder changed by hand since keeps its new time.
+TEST_F(JournalTest, UndoGivesFoldersTheTimesTheyHadBeforeTheCommand) {
+  WriteFile(site + "/sub/c.htm", "gamma");
+  WriteFile(site + "/other/d.htm", "delta");
+  ASSERT_EQ(link((site + "/other/d.htm").c_str(), (dir / "d-backup.htm").c_str()), 0);
+  WriteFile(site + "/mine/e.htm", "epsilon");
+  for (const char* folder : {"", "/sub", "/other", "/mine"}) {
+    SetModificationTime(site + folder, 1200000000);
+  }
+  {
+    JournalWriter journal(site, "process");
+    JournalScope scope(journal);
+    // Undone through a temporary file in the top folder.
+    ASSERT_EQ(ReplacePageFile(site + "/a.htm", "ALPHA", "\r\n"), "");
+    // Replaced through a temporary file: its other name lies outside the site.
+    ASSERT_EQ(ReplacePageFile(site + "/other/d.htm", "DELTA", "\r\n"), "");
+    OutputFile list;
+    ASSERT_EQ(list.Open(site + "/vld.html"), "");
+    ASSERT_EQ(list.Close(), "");
+    ASSERT_EQ(RenameInFolder(site + "/sub", "c.htm", "C.HTM"), "");
+    ASSERT_EQ(RenameInFolder(site + "/mine", "e.htm", "E.HTM"), "");
+    EXPECT_TRUE(journal.Finish().empty());
+  }
+  EXPECT_NE(ModificationTimeNs(site), 1200000000LL * 1000000000);
+  SetModificationTime(site + "/mine", 1300000000);  // a change by hand since
+
+  JournalReport report = UndoLastCommand(site);
+  ASSERT_TRUE(report.problems.empty()) << report.problems[0].path << report.problems[0].what;
+  EXPECT_EQ(ReadFile(site + "/sub/c.htm"), "gamma");
+  EXPECT_EQ(ReadFile(dir / "d-backup.htm"), "delta");
+  for (const char* folder : {"", "/sub", "/other"}) {
+    EXPECT_EQ(ModificationTimeNs(site + folder), 1200000000LL * 1000000000) << folder;
+  }
+  EXPECT_EQ(ModificationTimeNs(site + "/mine"), 1300000000LL * 1000000000);
 }
 
 TEST_F(JournalTest, NoJournalMeansNoWrite) {
