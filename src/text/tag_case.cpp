@@ -9,16 +9,70 @@
 namespace ts2 {
 namespace {
 
-// The four combinations of the flags that the scan can reach. A tag name lies inside a tag
-// and never inside quotes, so InName implies InTag and excludes InQuote.
-enum class ScanState { kOutside, kInName, kInTag, kInQuote };
+// Where the scan stands. Only the tag name and, in the wider conversion, the rest of a tag
+// outside its attribute values (the attribute names) have letters that change.
+enum class ScanState {
+  kOutside,       // text, comments, declarations
+  kInName,        // the letters and "/" characters behind a tag's "<"
+  kInTag,         // the rest of a tag outside its attribute values
+  kBeforeValue,   // behind an attribute's "=", where white space may come before the value
+  kUnquoted,      // a value without quotes, up to white space
+  kDoubleQuoted,  // a value in double quotes
+  kSingleQuoted,  // a value in single quotes
+};
+
+// The elements whose content a browser reads as text, never as tags: it keeps its case up to
+// the element's end tag.
+constexpr std::string_view kTextElements[] = {"SCRIPT", "STYLE", "TITLE", "TEXTAREA"};
+constexpr std::string_view kCdataOpen = "<![CDATA[";
+constexpr std::string_view kCdataClose = "]]>";
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+bool IsLetter(char c) { return LetterCase(c) != kNotLetter; }
+
+// Ends a tag name in a browser's reading.
+bool EndsTagName(char c) { return IsSpace(c) || c == '/' || c == '>'; }
+
+// True when text at position spells the upper-case word, its letters in any case.
+bool SpellsAt(std::string_view text, std::size_t position, std::string_view word) {
+  if (position > text.size() || text.size() - position < word.size()) return false;
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    const char c = text[position + k];
+    const char upper = LetterCase(c) == kLowerCase ? static_cast<char>(c - 32) : c;
+    if (upper != word[k]) return false;
+  }
+  return true;
+}
+
+// Returns the text element whose start tag's name begins at name, or "" for any other tag.
+std::string_view TextElementAt(std::string_view page, std::size_t name) {
+  std::size_t end = name;
+  while (end < page.size() && IsLetter(page[end])) ++end;
+  if (end < page.size() && !EndsTagName(page[end])) return {};
+  for (std::string_view element : kTextElements) {
+    if (end - name == element.size() && SpellsAt(page, name, element)) return element;
+  }
+  return {};
+}
+
+// Returns the position of the "<" of the first end tag of element at or behind from, or npos.
+std::size_t EndTagOf(std::string_view page, std::size_t from, std::string_view element) {
+  for (std::size_t at = page.find("</", from); at != std::string_view::npos;
+       at = page.find("</", at + 1)) {
+    const std::size_t behind = at + 2 + element.size();
+    if (behind < page.size() && SpellsAt(page, at + 2, element) && EndsTagName(page[behind])) {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
 
 // The scan of ConvertTags: true, with out the new page, if and only if a letter changes
-// (otherwise out holds nothing of use). Outside a tag no letter changes, and the one flag
-// that can change there, InQuote, is cleared again by the tag start that ends the stretch;
-// so the scan jumps from tag start to tag start. Inside a tag every letter is written to
-// out, changed or not, so that no branch depends on it; out becomes a copy of the page at
-// the first tag start.
+// (otherwise out holds nothing of use). Outside a tag no letter changes, so the scan jumps
+// from "<" to "<"; out becomes a copy of the page at the first tag start, and inside a tag
+// every letter that may change is written to out, changed or not, so that no branch
+// depends on it.
 bool ConvertTagsInto(std::string_view page, int target_case, bool name_only, std::string& out) {
   if (page.size() < 2) return false;
   if (target_case != kUpperCase && target_case != kLowerCase) return false;
@@ -36,12 +90,28 @@ bool ConvertTagsInto(std::string_view page, int target_case, bool name_only, std
     copy[i] = static_cast<char>(code + (shifts ? delta : 0));
     changed |= shifts;
   };
-  auto is_letter = [](char c) { return LetterCase(c) != kNotLetter; };
-  // "<" not followed by "!": "<!" opens a comment or declaration, whose text keeps its case.
-  auto tag_start = [&](std::size_t i) { return data[i + 1] != '!'; };
+  // Only a letter or "/" behind the "<" makes a tag: "a < b", "i<10" and "<?xml" are text,
+  // and "<!" opens a comment or declaration, whose own text keeps its case.
+  auto tag_start = [&](std::size_t i) { return IsLetter(data[i + 1]) || data[i + 1] == '/'; };
+  // The name of the tag at hand begins here; a text element found there is the one whose
+  // content the scan passes over once the tag ends.
+  std::size_t name = 0;
+  std::string_view text_element;
+  auto start_tag = [&](std::size_t i) {
+    if (copy == nullptr) {
+      out.assign(page);
+      copy = out.data();
+    }
+    name = i + 1;
+    text_element = {};
+  };
+  // Called on the ">" at i; returns where the scan goes on outside the tag.
+  auto end_tag = [&](std::size_t i) {
+    if (text_element.empty()) return i + 1;
+    const std::size_t end = EndTagOf(page, i + 1, text_element);
+    return end == std::string_view::npos ? page.size() : end;
+  };
 
-  // Each state runs until the character that leaves it; that character is then looked at
-  // again by the next state only when it ends the tag name.
   ScanState state = ScanState::kOutside;
   std::size_t i = 0;
   while (i < last) {
@@ -51,11 +121,13 @@ bool ConvertTagsInto(std::string_view page, int target_case, bool name_only, std
         if (found == nullptr) return changed;
         i = static_cast<std::size_t>(static_cast<const char*>(found) - data);
         if (tag_start(i)) {
+          start_tag(i);
           state = ScanState::kInName;
-          if (copy == nullptr) {
-            out.assign(page);
-            copy = out.data();
-          }
+        } else if (page.compare(i, kCdataOpen.size(), kCdataOpen) == 0) {
+          const std::size_t close = page.find(kCdataClose, i + kCdataOpen.size());
+          if (close == std::string_view::npos) return changed;
+          i = close + kCdataClose.size();
+          break;
         }
         ++i;
         break;
@@ -64,10 +136,11 @@ bool ConvertTagsInto(std::string_view page, int target_case, bool name_only, std
         // Any character but a letter or "/" ends the name and is then taken as inside the tag.
         for (; i < last; ++i) {
           const char c = data[i];
-          if (is_letter(c)) {
+          if (IsLetter(c)) {
             shift(i);
           } else if (c != '/') {
             state = ScanState::kInTag;
+            text_element = TextElementAt(page, name);
             break;
           }
         }
@@ -76,37 +149,81 @@ bool ConvertTagsInto(std::string_view page, int target_case, bool name_only, std
       case ScanState::kInTag: {
         for (; i < last; ++i) {
           const char c = data[i];
-          if (c == '>') {
-            state = ScanState::kOutside;
-          } else if (c == '<') {
-            if (!tag_start(i)) continue;
-            state = ScanState::kInName;
-          } else if (c == '"') {
-            state = ScanState::kInQuote;
-          } else {
+          if (IsLetter(c)) {
             if (!name_only) shift(i);
             continue;
           }
-          ++i;
+          if (c == '>') {
+            i = end_tag(i);
+            state = ScanState::kOutside;
+          } else if (c == '<') {
+            if (!tag_start(i)) continue;
+            start_tag(i);
+            state = ScanState::kInName;
+            ++i;
+          } else if (c == '=') {
+            state = ScanState::kBeforeValue;
+            ++i;
+          } else if (c == '"') {
+            state = ScanState::kDoubleQuoted;
+            ++i;
+          } else if (c == '\'') {
+            state = ScanState::kSingleQuoted;
+            ++i;
+          } else {
+            continue;
+          }
           break;
         }
         break;
       }
-      case ScanState::kInQuote: {
+      case ScanState::kBeforeValue: {
+        while (i < last && IsSpace(data[i])) ++i;
+        if (i == last) break;
+        const char c = data[i];
+        if (c == '>') {
+          i = end_tag(i);
+          state = ScanState::kOutside;
+          break;
+        }
+        state = c == '"'    ? ScanState::kDoubleQuoted
+                : c == '\'' ? ScanState::kSingleQuoted
+                            : ScanState::kUnquoted;
+        ++i;
+        break;
+      }
+      case ScanState::kUnquoted: {
         for (; i < last; ++i) {
           const char c = data[i];
           if (c == '>') {
+            i = end_tag(i);
             state = ScanState::kOutside;
-          } else if (c == '<') {
-            if (!tag_start(i)) continue;
-            state = ScanState::kInName;
-          } else if (c == '"') {
-            state = ScanState::kInTag;
-          } else {
-            continue;
+            break;
           }
-          ++i;
-          break;
+          if (IsSpace(c)) {
+            state = ScanState::kInTag;
+            ++i;
+            break;
+          }
+        }
+        break;
+      }
+      case ScanState::kDoubleQuoted:
+      case ScanState::kSingleQuoted: {
+        // A ">" ends the tag even inside quotes; a "<" there starts nothing.
+        const char quote = state == ScanState::kDoubleQuoted ? '"' : '\'';
+        for (; i < last; ++i) {
+          const char c = data[i];
+          if (c == '>') {
+            i = end_tag(i);
+            state = ScanState::kOutside;
+            break;
+          }
+          if (c == quote) {
+            state = ScanState::kInTag;
+            ++i;
+            break;
+          }
         }
         break;
       }

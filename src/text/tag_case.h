@@ -8,9 +8,10 @@
 
 namespace ts2 {
 
-// Returns page with the letters of its tags, outside double quotes, shifted to target_case
+// Returns page with the letters of its tag names and attribute names shifted to target_case
 // (1 upper, 2 lower; any other value changes nothing); with name_only only tag names change.
-// The page's last character is never changed.
+// Attribute values, text, comments' own text, CDATA sections and the content of script,
+// style, title and textarea elements never change, nor does the page's last character.
 std::string ConvertTags(std::string_view page, int target_case, bool name_only);
 
 // Returns the target case of a Prefs.TagCase text: 1 for "Upper", 2 for "Lower", else 0.

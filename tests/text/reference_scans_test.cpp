@@ -32,42 +32,108 @@ char PlainShift(char c, int code, int target, int name_only, int in_tag, int in_
   return c;
 }
 
-std::string PlainConvertTags(std::string_view page, int target, bool name_only) {
-  std::string out;
-  if (page.empty()) return out;
-  const int name_only_flag = name_only ? 1 : 0;
-  int in_tag = 0;
-  int in_quote = 0;
-  int in_name = 0;
-  const std::size_t length = page.size();
-  for (std::size_t i = 1; i <= length - 1; ++i) {
-    char c = page[i - 1];
-    const char n = page[i];
-    const int code = PlainLetterCase(c);
-    if (code != 0) {
-      c = PlainShift(c, code, target, name_only_flag, in_tag, in_quote, in_name);
-    } else {
-      const bool tag_start = c == '<' && n != '!';
-      if (c == '>') {
-        in_tag = 0;
-        in_quote = 0;
-        in_name = 0;
-      } else {
-        if (tag_start) in_tag = 1;
-        if (tag_start) in_quote = 0;
-        if (tag_start) {
-          in_name = 1;
-        } else if (in_name == 1 && c == '/') {
-          in_name = 1;
-        } else {
-          in_name = 0;
-        }
-      }
-      if (c == '"') in_quote = 1 - in_quote;
-    }
-    out += c;
+bool PlainSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+bool PlainTagStart(char c, char n) { return c == '<' && (PlainLetterCase(n) != 0 || n == '/'); }
+
+// The upper-case letters from position on, when a tag name in a browser's reading ends there.
+std::string PlainNameAt(std::string_view page, std::size_t position) {
+  std::string name;
+  std::size_t i = position;
+  for (; i < page.size() && PlainLetterCase(page[i]) != 0; ++i) {
+    name += PlainLetterCase(page[i]) == 2 ? static_cast<char>(page[i] - 32) : page[i];
   }
-  out += page[length - 1];
+  if (i < page.size() && !PlainSpace(page[i]) && page[i] != '/' && page[i] != '>') return "";
+  return name;
+}
+
+bool PlainIsTextElement(const std::string& name) {
+  return name == "SCRIPT" || name == "STYLE" || name == "TITLE" || name == "TEXTAREA";
+}
+
+// Flags per character: in a tag, in its name, in a value (and which kind), in the content of a
+// text element or a CDATA section.
+std::string PlainConvertTags(std::string_view page, int target, bool name_only) {
+  std::string out(page);
+  if (target != 1 && target != 2) return out;
+  int in_tag = 0;
+  int in_name = 0;
+  int in_cdata = 0;
+  // 0 outside values, '=' behind the "=", ' ' in a value without quotes, or the quote.
+  char value = 0;
+  std::size_t name_at = 0;
+  std::string text_element;
+  std::size_t skip = 0;
+  auto shift = [&](std::size_t i) {
+    out[i] = PlainShift(page[i], PlainLetterCase(page[i]), target, 0, 1, 0, 1);
+  };
+  for (std::size_t i = 0; i + 1 < page.size(); ++i) {
+    if (i < skip) continue;
+    const char c = page[i];
+    const char n = page[i + 1];
+    const bool letter = PlainLetterCase(c) != 0;
+    if (in_cdata == 1) {
+      if (page.substr(i, 3) == "]]>") {
+        in_cdata = 0;
+        skip = i + 3;
+      }
+      continue;
+    }
+    if (!text_element.empty()) {
+      const std::size_t behind = i + 2 + text_element.size();
+      if (c != '<' || n != '/' || behind >= page.size() ||
+          PlainNameAt(page, i + 2) != text_element) {
+        continue;
+      }
+      text_element.clear();
+    }
+    if (in_tag == 0) {
+      if (PlainTagStart(c, n)) {
+        in_tag = 1;
+        in_name = 1;
+        value = 0;
+        name_at = i + 1;
+      } else if (page.substr(i, 9) == "<![CDATA[") {
+        in_cdata = 1;
+        skip = i + 9;
+      }
+      continue;
+    }
+    if (c == '>') {
+      in_tag = 0;
+      in_name = 0;
+      const std::string name = PlainNameAt(page, name_at);
+      if (PlainIsTextElement(name)) text_element = name;
+      continue;
+    }
+    if (value == '"' || value == '\'') {
+      if (c == value) value = 0;
+      continue;
+    }
+    if (value == ' ') {
+      if (PlainSpace(c)) value = 0;
+      continue;
+    }
+    if (value == '=') {
+      if (!PlainSpace(c)) value = c == '"' || c == '\'' ? c : ' ';
+      continue;
+    }
+    if (in_name == 1 && (letter || c == '/')) {
+      if (letter) shift(i);
+      continue;
+    }
+    in_name = 0;
+    if (letter) {
+      if (!name_only) shift(i);
+    } else if (PlainTagStart(c, n)) {
+      in_name = 1;
+      name_at = i + 1;
+    } else if (c == '=') {
+      value = '=';
+    } else if (c == '"' || c == '\'') {
+      value = c;
+    }
+  }
   return out;
 }
 
@@ -129,7 +195,10 @@ const std::vector<std::string> kPieces = {
     "<", ">", "\"", "/", "!", "<!", "<!--", "-->", "!--", "<b>", "</B>", "<a href=\"x\">",
     "<IMG", "<img src=\"a\\b.gif\"", "<Img ", "alt=", "ALT=", "src=", "<A NAME=", "\r", "\n",
     "\r\n", "\n\r", "\r\r", "\n\n", "a", "Z", "q", "Mn", "x", "1", " ", "=", "'", "&amp;",
-    "META", "\xE9", std::string(1, '\0'), "<!-- Index -->", "text ", "<br/>", "<h1"};
+    "META", "\xE9", std::string(1, '\0'), "<!-- Index -->", "text ", "<br/>", "<h1", "\t",
+    "<1", "< ", "<?xml", "<script>", "</script>", "<Script ", "</SCRIPT", "<style/>", "</style ",
+    "<title>", "</Title>", "<textarea", "</textarea>", "<scripts>", "<![CDATA[", "]]>", "'a'",
+    "=x", "= \"y\"", "<a href='b'>"};
 
 std::string RandomPage(std::mt19937& random, std::size_t max_pieces) {
   std::uniform_int_distribution<std::size_t> count(0, max_pieces);
