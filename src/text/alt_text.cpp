@@ -1,5 +1,7 @@
 #include "text/alt_text.h"
 
+#include <algorithm>
+
 #include "text/case.h"
 #include "walk/caption.h"
 #include "walk/page_io.h"
@@ -18,6 +20,8 @@ bool SpellsAt(std::string_view text, std::size_t position, std::string_view word
   }
   return true;
 }
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 // True when the three characters before the "=" at equals spell name, in any case.
 bool AttrBefore(std::string_view text, std::size_t equals, std::string_view name) {
@@ -39,22 +43,43 @@ int HasAltAttr(std::string_view tag) {
   return 0;
 }
 
-std::string SrcLeafName(std::string_view text) {
+std::string SrcLeafName(std::string_view tag) {
   // The last run wins, so search from the end.
-  std::size_t equals = text.rfind('=');
-  while (equals != kNone && !AttrBefore(text, equals, "SRC")) {
-    equals = equals == 0 ? kNone : text.rfind('=', equals - 1);
+  std::size_t equals = tag.rfind('=');
+  while (equals != kNone && !AttrBefore(tag, equals, "SRC")) {
+    equals = equals == 0 ? kNone : tag.rfind('=', equals - 1);
   }
   if (equals == kNone) return std::string(kSrcError);
-  // The character behind the "=" is taken to be the value's opening quote.
-  const std::size_t value = equals + 2;
-  std::size_t quote = value > text.size() ? kNone : text.find('"', value);
-  if (quote == kNone) quote = text.size();
-  // The name starts behind the nearest double quote or backslash before the closing quote,
-  // or at the first character when there is none.
-  std::size_t begin = quote == 0 ? 0 : quote - 1;
-  while (begin > 0 && text[begin - 1] != '"' && text[begin - 1] != '\\') --begin;
-  return std::string(text.substr(begin, quote - begin));
+  // The value as a browser reads it: behind white space, in double quotes, in single quotes
+  // or up to the next white space, and up to the end of the tag when nothing closes it. A
+  // quote cannot stand in a value without quotes, so it ends one (as the closing quote of
+  // another attribute's value that the last run stands in).
+  std::size_t begin = equals + 1;
+  while (begin < tag.size() && IsSpace(tag[begin])) ++begin;
+  std::size_t end = begin;
+  if (begin < tag.size() && (tag[begin] == '"' || tag[begin] == '\'')) {
+    end = std::min(tag.find(tag[begin], begin + 1), tag.size());
+    ++begin;
+  } else {
+    while (end < tag.size() && !IsSpace(tag[end]) && tag[end] != '"' && tag[end] != '\'') ++end;
+  }
+  const std::string_view value = tag.substr(begin, end - begin);
+  if (value.empty()) return std::string(kSrcError);
+  // Behind the last backslash before the value's last character: a backslash that ends the
+  // value separates nothing.
+  const std::size_t slash = value.size() < 2 ? kNone : value.rfind('\\', value.size() - 2);
+  const std::string_view leaf = slash == kNone ? value : value.substr(slash + 1);
+  // The name goes between double quotes; one that holds a double quote keeps it as a reference.
+  std::string out;
+  out.reserve(leaf.size());
+  for (char c : leaf) {
+    if (c == '"') {
+      out.append("&quot;");
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 std::string AddAltText(std::string_view tag, std::string_view default_alt, bool enclose) {
@@ -64,9 +89,8 @@ std::string AddAltText(std::string_view tag, std::string_view default_alt, bool 
   out.append(tag);
   out.append(" ALT=\"");
   if (enclose) out += '[';
-  // The leaf name is read from the text built so far: its appended quote ends an unquoted value.
   if (default_alt == kLeafAlt) {
-    out.append(SrcLeafName(out));
+    out.append(SrcLeafName(tag));
   } else {
     out.append(default_alt);
   }

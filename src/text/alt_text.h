@@ -23,10 +23,11 @@ int HasAltAttr(std::string_view tag);
 // ALT="default_alt" appended ("[...]" when enclose; the image's leaf name for "<Leaf>").
 std::string AddAltText(std::string_view tag, std::string_view default_alt, bool enclose);
 
-// Returns the text that ends before the first double quote behind the value of the last
-// s, r, c, "=" of text and begins behind the nearest double quote or backslash before that
-// (at the first character when there is none), or kSrcError when text holds no such run.
-std::string SrcLeafName(std::string_view text);
+// Returns the value of the last s, r, c, "=" of the tag text (letters in any case; in double
+// quotes, single quotes or none) behind its last backslash that is not its last character,
+// with any double quote written &quot;; kSrcError when the tag holds no such run or the value
+// is empty.
+std::string SrcLeafName(std::string_view tag);
 
 // Returns page with an ALT attribute added to every IMG tag that has none.
 std::string InsertAltText(std::string_view page, std::string_view default_alt, bool enclose);

@@ -67,13 +67,32 @@ constexpr AltCase kAltCases[] = {
     {"LeafFromMixedCaseSrc", R"(<img SrC="x\y\z.gif">)", "<Leaf>", false,
      R"(<img SrC="x\y\z.gif" ALT="z.gif">)"},
     {"LeafFromLastSrcRun", R"(<img src="a.gif" title="x src=b.gif">)", "<Leaf>", false,
-     R"(<img src="a.gif" title="x src=b.gif" ALT="x src=b.gif">)"},
-    {"LeafOfUnquotedValueRunsToAltEquals", R"(<img title="t" src=a.gif>)", "<Leaf>", false,
-     R"(<img title="t" src=a.gif ALT=" src=a.gif ALT=">)"},
-    {"LeafWalkStopsAtFirstCharacter", "<img src=a.gif>", "<Leaf>", false,
-     R"(<img src=a.gif ALT="img src=a.gif ALT=">)"},
-    {"LeafOfEmptyValueWalksToFirstCharacter", R"(<img src="">)", "<Leaf>", false,
-     R"(<img src="" ALT="img src="">)"},
+     R"(<img src="a.gif" title="x src=b.gif" ALT="b.gif">)"},
+    {"LeafOfSingleQuotedValue", "<img src='../images/sqlitepie.jpg' width=280 height=250>",
+     "<Leaf>", false,
+     R"(<img src='../images/sqlitepie.jpg' width=280 height=250 ALT="../images/sqlitepie.jpg">)"},
+    {"LeafOfSingleQuotedValueBehindBackslash", R"(<img src='images\pic.gif'>)", "<Leaf>", true,
+     R"(<img src='images\pic.gif' ALT="[pic.gif]">)"},
+    {"LeafOfUnquotedValue", R"(<img title="t" src=a.gif>)", "<Leaf>", false,
+     R"(<img title="t" src=a.gif ALT="a.gif">)"},
+    {"LeafOfUnquotedValueAlone", "<img src=a.gif>", "<Leaf>", false,
+     R"(<img src=a.gif ALT="a.gif">)"},
+    {"LeafOfUnquotedValueEndsAtWhiteSpace", "<img src=x\\y.gif\r\nwidth=1 />", "<Leaf>", false,
+     "<img src=x\\y.gif\r\nwidth=1 / ALT=\"y.gif\">"},
+    {"LeafOfValueBehindWhiteSpace", R"(<img src= "images\pic.gif">)", "<Leaf>", false,
+     R"(<img src= "images\pic.gif" ALT="pic.gif">)"},
+    {"LeafOfValueEndingInBackslash", R"(<img src="dir\">)", "<Leaf>", false,
+     R"(<img src="dir\" ALT="dir\">)"},
+    {"LeafOfSingleQuotedValueEndingInBackslash", R"(<img src='dir\'>)", "<Leaf>", false,
+     R"(<img src='dir\' ALT="dir\">)"},
+    {"LeafOfUnclosedValueRunsToTagEnd", R"(x<img src="a.gif)", "<Leaf>", false,
+     R"(x<img src="a.gif ALT="a.gif")"},
+    {"LeafWithDoubleQuoteKeptAsReference", R"(<img src='say"hi".gif'>)", "<Leaf>", false,
+     R"(<img src='say"hi".gif' ALT="say&quot;hi&quot;.gif">)"},
+    {"LeafOfEmptyValue", R"(<img title="t" src="">)", "<Leaf>", false,
+     R"(<img title="t" src="" ALT="Error in SRC parameter">)"},
+    {"LeafOfMissingValue", "<img src= >", "<Leaf>", true,
+     R"(<img src=  ALT="[Error in SRC parameter]">)"},
     {"OtherDefaultTextWrittenAsGiven", R"(<img src="a.gif">)", "leaf", false,
      R"(<img src="a.gif" ALT="leaf">)"},
     {"PageWithoutImgKept", "<p>no pictures</p><im g>", "Image", true, "<p>no pictures</p><im g>"},
@@ -110,16 +129,20 @@ TEST(HasAltAttr, FindsALetterCaseFreeAltEqualsAnywhere) {
   for (const Case& c : kCases) EXPECT_EQ(HasAltAttr(c.tag), c.want) << c.tag;
 }
 
-TEST(SrcLeafName, TakesTheNameBehindTheLastBackslashOfTheLastSrc) {
+TEST(SrcLeafName, TakesTheValueOfTheLastSrcBehindItsLastBackslashInAnyQuoting) {
   struct Case {
     std::string_view text;
     std::string_view want;
   };
   constexpr Case kCases[] = {
-      {R"(img src="a\b.gif" ALT=")", "b.gif"},
-      {R"(img src="p.gif" ALT="[)", "p.gif"},
-      {R"(img src="d:\x\y.gif" ALT=")", "y.gif"},
-      {R"(img width=1 ALT=")", "Error in SRC parameter"},
+      {R"(img src="a\b.gif")", "b.gif"},
+      {R"(img src="p.gif" )", "p.gif"},
+      {R"(img src="d:\x\y.gif")", "y.gif"},
+      {R"(img SRC='d:\x\y.gif')", "y.gif"},
+      {R"(img src=d:\x\y.gif)", "y.gif"},
+      {R"(img src=\)", "\\"},
+      {"img width=1", "Error in SRC parameter"},
+      {"img src=", "Error in SRC parameter"},
       {"", "Error in SRC parameter"},
   };
   for (const Case& c : kCases) EXPECT_EQ(SrcLeafName(c.text), c.want) << c.text;
