@@ -529,6 +529,11 @@ std::string CurrentFolder() {
   return buffer;
 }
 
+bool IsMarkupPage(std::string_view path) {
+  const std::size_t slash = path.rfind(kSeparator);
+  return PageGroup(slash == std::string_view::npos ? path : path.substr(slash + 1)) == 0;
+}
+
 std::string JoinPath(std::string_view folder, std::string_view name) {
   std::string path;
   path.reserve(folder.size() + 1 + name.size());

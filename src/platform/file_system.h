@@ -26,6 +26,10 @@ struct Listing {
 // to folders left out, in the walker's order: pages give the "htm"/"html" group, then "txt".
 Listing ListFiles(const std::string& folder, ListMode mode);
 
+// Returns true if and only if the file name of path ends in ".htm" or ".html", letter case
+// ignored: the pages that hold markup, as against the plain-text ".txt" pages.
+bool IsMarkupPage(std::string_view path);
+
 // Returns the subfolders of folder to walk into: real folders only, hidden ones left out, sorted.
 Listing ListSubfolders(const std::string& folder);
 

@@ -49,6 +49,9 @@ OperationTable MakeOperations() {
   table.newest_date = NoteNewestDate;
   for (int code : {0, 1, 2, 3, 4, 10, 13}) table.reads_pages[static_cast<std::size_t>(code)] = true;
   for (int code : {0, 1, 2, 3, 4, 10}) table.changes_pages[static_cast<std::size_t>(code)] = true;
+  // Tag case and ALT text rewrite markup: a ".txt" page quotes "<img ...>" or "<name@host>" as
+  // text. Find and replace, line breaks and stamps are for every page.
+  for (int code : {1, 2}) table.markup_only[static_cast<std::size_t>(code)] = true;
   return table;
 }
 

@@ -31,6 +31,11 @@ PerFileRoutine OperationTable::Find(int code) const {
   return code == kNewestDateCode ? newest_date : nullptr;
 }
 
+bool OperationTable::MarkupOnly(int code) const {
+  return code >= 0 && code < static_cast<int>(markup_only.size()) &&
+         markup_only[static_cast<std::size_t>(code)];
+}
+
 void WalkFolder(Tool& tool, JobHost& host, const std::string& folder, int code, bool all_files) {
   // The nested walk of code 101 runs inside a page job's walk and leaves its record alone.
   if (code < 100) {
@@ -58,11 +63,19 @@ void WalkTree(Tool& tool, JobHost& host, const std::string& folder, int code, bo
   const bool reads_pages = table != nullptr && code >= 0 &&
                            code < static_cast<int>(table->reads_pages.size()) &&
                            table->reads_pages[static_cast<std::size_t>(code)];
+  // A markup job reads only the first group of a listing of pages, the ".htm" and ".html" ones.
+  std::size_t read_end = listing.files.size();
+  if (table != nullptr && table->MarkupOnly(code)) {
+    read_end = static_cast<std::size_t>(
+        std::find_if_not(listing.files.begin(), listing.files.end(),
+                         [](const std::string& name) { return IsMarkupPage(name); }) -
+        listing.files.begin());
+  }
   std::size_t asked = 0;
   for (std::size_t i = 0; i < listing.files.size(); ++i) {
-    if (reads_pages && ReadsWaitForTheDisk() && asked < i + kAhead / 2) {
+    if (reads_pages && i < read_end && ReadsWaitForTheDisk() && asked < i + kAhead / 2) {
       asked = std::max(asked, i + 1);
-      PrefetchFiles(folder, listing.files, asked, i + 1 + kAhead);
+      PrefetchFiles(folder, listing.files, asked, std::min(read_end, i + 1 + kAhead));
       asked = i + 1 + kAhead;
     }
     DoOperation(tool, host, JoinPath(folder, listing.files[i]), code);
@@ -83,6 +96,10 @@ void DoOperation(Tool& tool, JobHost& host, const std::string& path, int code) {
   if (tool.job.Operations == nullptr) return;
   PerFileRoutine routine = tool.job.Operations->Find(code);
   if (routine == nullptr) return;
+  if (tool.job.Operations->MarkupOnly(code) && !IsMarkupPage(path)) {
+    host.SetTitle(JobCaption(tool.job));
+    return;
+  }
   const auto index = static_cast<std::size_t>(code);
   if (index < tool.job.Operations->changes_pages.size() &&
       tool.job.Operations->changes_pages[index] && !NameToChange(tool.job, path)) {

@@ -23,8 +23,12 @@ struct OperationTable {
   // The codes whose routines may change pages: their walks hand each page on once, under the
   // first name they meet it by (see DoOperation).
   std::array<bool, 14> changes_pages{};
+  // The codes whose routines rewrite markup: their walks hand them the ".htm" and ".html"
+  // pages only. A plain-text page is still counted and shown in the job's caption.
+  std::array<bool, 14> markup_only{};
 
   PerFileRoutine Find(int code) const;
+  bool MarkupOnly(int code) const;
 };
 
 // Hands every file of folder that the mode lists to DoOperation, then walks each subfolder.
@@ -33,9 +37,10 @@ struct OperationTable {
 void WalkFolder(Tool& tool, JobHost& host, const std::string& folder, int code, bool all_files);
 
 // Counts the file for codes below 100, then calls the code's routine from tool.job.Operations.
-// For a code that changes pages the routine is not called for a name of a page that the walk
-// changes under another name: a second hard link of a file already handed on, or a symbolic
-// link to a page below the walk's top folder that the walk visits itself.
+// For a code marked markup_only and a plain-text page it shows the job caption instead. For a
+// code that changes pages the routine is not called for a name of a page that the walk changes
+// under another name: a second hard link of a file already handed on, or a symbolic link to a
+// page below the walk's top folder that the walk visits itself.
 void DoOperation(Tool& tool, JobHost& host, const std::string& path, int code);
 
 // The per-file routine of the counting pass: one more file, shown in the counting caption.

@@ -173,6 +173,15 @@ TEST(Paths, JoinUsesOneSeparator) {
   EXPECT_EQ(JoinPath("/", "a.htm"), "/a.htm");
 }
 
+TEST(Paths, MarkupPagesEndInHtmOrHtmlInAnyCase) {
+  for (const char* path : {"a.htm", "/s/b.HTML", "/s/c.Htm", "d.html"}) {
+    EXPECT_TRUE(IsMarkupPage(path)) << path;
+  }
+  for (const char* path : {"a.txt", "/s/b.TXT", "/s.htm/readme", "/s/c.htm.txt", "htm", "/s/.htmx"}) {
+    EXPECT_FALSE(IsMarkupPage(path)) << path;
+  }
+}
+
 TEST(ListPageFile, ExistsUnderItsNameFromOpenOnAndRefusesLinksAndReadOnlyFiles) {
   TempDir dir;
   OutputFile file;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -249,6 +250,36 @@ TEST(ProcessTextJobs, RunsTheFourJobsOverEveryPageOfTheSite) {
   EXPECT_EQ(ReadFile(root + "/skip.gif"), "<b>old</b>\r\n");
   ASSERT_FALSE(host.titles.empty());
   EXPECT_EQ(host.titles.back(), "Tessarine 2");
+}
+
+TEST(ProcessTextJobs, MarkupJobsPassOverPlainTextPagesThatTheOtherJobsChange) {
+  TempDir dir;
+  const std::string root = dir / "site";
+  WriteFile(root + "/a.htm", "<img src=pic.gif> old");
+  WriteFile(root + "/notes.txt", "<img src=pic.gif> old <timo@alum.mit.edu>");
+  Tool tool;
+  tool.prefs.TagCase = "Upper";
+  tool.prefs.LvElem = 1;
+  tool.prefs.DefALT = "Image";
+  tool.prefs.AltEnc = 1;
+  RecordingHost host;
+  ProcessRequest request;
+  request.FldrData = root + "/a.htm";
+  request.RepDta = "old";
+  request.RpWDta = "new";
+  request.HTMLTags = true;
+  request.ALTText = true;
+  Process(tool, host, request);
+  EXPECT_TRUE(host.problems.empty());
+  EXPECT_EQ(ReadFile(root + "/a.htm"), "<IMG SRC=pic.gif ALT=\"[Image]\"> new\r\n");
+  EXPECT_EQ(ReadFile(root + "/notes.txt"), "<img src=pic.gif> new <timo@alum.mit.edu>\r\n");
+  // Each markup walk still counts through every page.
+  for (const char* prefix :
+       {"Tessarine 2: HTML Tag Case Conversion", "Tessarine 2: ALT Text Checking/Insertion"}) {
+    EXPECT_NE(std::find(host.titles.begin(), host.titles.end(), std::string(prefix) + " ( 2 / 2 )"),
+              host.titles.end())
+        << prefix;
+  }
 }
 
 }  // namespace

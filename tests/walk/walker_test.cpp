@@ -92,6 +92,21 @@ TEST_F(WalkTest, OnlyCountedCodesAdvanceTheFileCount) {
   EXPECT_EQ(tool.job.FileCount, 9);
 }
 
+TEST_F(WalkTest, MarkupJobsGetOnlyHtmAndHtmlPagesAndCountAndShowEveryPage) {
+  for (const char* name : {"a.htm", "b.TXT", "c.Html", "s/d.txt", "s/e.HTM", "s/f.htm.txt"}) {
+    WriteFile(dir / name, "x");
+  }
+  table.markup_only[1] = true;
+  tool.job.CaptionPfx = "Markup";
+  tool.job.FileTotal = 6;
+  EXPECT_EQ(Walk(1, false), (Names{"a.htm", "c.Html", "s/e.HTM"}));
+  EXPECT_EQ(tool.job.FileCount, 6);
+  EXPECT_EQ(host.titles, (Names{"Markup ( 3 / 6 )", "Markup ( 5 / 6 )", "Markup ( 6 / 6 )"}));
+  // Every other code still gets the plain-text pages.
+  EXPECT_EQ(Walk(0, false), (Names{"a.htm", "c.Html", "b.TXT", "s/e.HTM", "s/d.txt",
+                                   "s/f.htm.txt"}));
+}
+
 TEST_F(WalkTest, CountingPassShowsTheCountingCaptionForEveryFile) {
   WriteFile(dir / "a.htm", "x");
   WriteFile(dir / "b.htm", "x");
