@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "text/case.h"
+#include "text/text_elements.h"
 #include "walk/caption.h"
 #include "walk/page_io.h"
 
@@ -21,52 +22,9 @@ enum class ScanState {
   kSingleQuoted,  // a value in single quotes
 };
 
-// The elements whose content a browser reads as text, never as tags: it keeps its case up to
-// the element's end tag.
-constexpr std::string_view kTextElements[] = {"SCRIPT", "STYLE", "TITLE", "TEXTAREA"};
-constexpr std::string_view kCdataOpen = "<![CDATA[";
-constexpr std::string_view kCdataClose = "]]>";
-
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 bool IsLetter(char c) { return LetterCase(c) != kNotLetter; }
-
-// Ends a tag name in a browser's reading.
-bool EndsTagName(char c) { return IsSpace(c) || c == '/' || c == '>'; }
-
-// True when text at position spells the upper-case word, its letters in any case.
-bool SpellsAt(std::string_view text, std::size_t position, std::string_view word) {
-  if (position > text.size() || text.size() - position < word.size()) return false;
-  for (std::size_t k = 0; k < word.size(); ++k) {
-    const char c = text[position + k];
-    const char upper = LetterCase(c) == kLowerCase ? static_cast<char>(c - 32) : c;
-    if (upper != word[k]) return false;
-  }
-  return true;
-}
-
-// Returns the text element whose start tag's name begins at name, or "" for any other tag.
-std::string_view TextElementAt(std::string_view page, std::size_t name) {
-  std::size_t end = name;
-  while (end < page.size() && IsLetter(page[end])) ++end;
-  if (end < page.size() && !EndsTagName(page[end])) return {};
-  for (std::string_view element : kTextElements) {
-    if (end - name == element.size() && SpellsAt(page, name, element)) return element;
-  }
-  return {};
-}
-
-// Returns the position of the "<" of the first end tag of element at or behind from, or npos.
-std::size_t EndTagOf(std::string_view page, std::size_t from, std::string_view element) {
-  for (std::size_t at = page.find("</", from); at != std::string_view::npos;
-       at = page.find("</", at + 1)) {
-    const std::size_t behind = at + 2 + element.size();
-    if (behind < page.size() && SpellsAt(page, at + 2, element) && EndsTagName(page[behind])) {
-      return at;
-    }
-  }
-  return std::string_view::npos;
-}
 
 // The scan of ConvertTags: true, with out the new page, if and only if a letter changes
 // (otherwise out holds nothing of use). Outside a tag no letter changes, so the scan jumps
