@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "text/case.h"
+#include "text/text_elements.h"
 #include "walk/caption.h"
 #include "walk/page_io.h"
 
@@ -10,16 +10,6 @@ namespace ts2 {
 namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
-
-// True when text at position spells the upper-case word, its letters in any case.
-bool SpellsAt(std::string_view text, std::size_t position, std::string_view word) {
-  if (position > text.size() || text.size() - position < word.size()) return false;
-  for (std::size_t k = 0; k < word.size(); ++k) {
-    const char c = text[position + k];
-    if (ShiftLetter(c, LetterCase(c), kUpperCase, 0, 1, 0, 1) != word[k]) return false;
-  }
-  return true;
-}
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -111,6 +101,19 @@ bool InsertAltTextInto(std::string_view page, std::string_view default_alt, bool
   for (std::size_t open = page.find('<'); open != kNone; open = page.find('<', from)) {
     const std::size_t name = open + 1;
     from = name;
+    // An IMG in a script's text or a CDATA section is no tag: a script that writes one would
+    // no longer run with an attribute put into its strings.
+    if (const std::string_view element = TextElementAt(page, name); !element.empty()) {
+      const std::size_t tag_end = page.find('>', name);
+      from = tag_end == kNone ? kNone : EndTagOf(page, tag_end + 1, element);
+      if (from == kNone) break;
+      continue;
+    }
+    if (page.compare(open, kCdataOpen.size(), kCdataOpen) == 0) {
+      from = page.find(kCdataClose, name);
+      if (from == kNone) break;
+      continue;
+    }
     if (!SpellsAt(page, name, "IMG")) continue;
     // The tag's ">" is left in place and copied with the text behind it.
     const std::string_view tag = TagBody(page, static_cast<std::int64_t>(name) + 1);

@@ -29,7 +29,8 @@ std::string AddAltText(std::string_view tag, std::string_view default_alt, bool 
 // is empty.
 std::string SrcLeafName(std::string_view tag);
 
-// Returns page with an ALT attribute added to every IMG tag that has none.
+// Returns page with an ALT attribute added to every IMG tag that has none; the content of
+// script, style, title and textarea elements and of CDATA sections is text, not tags.
 std::string InsertAltText(std::string_view page, std::string_view default_alt, bool enclose);
 
 // The per-file routine of code 2: gives every IMG tag of the page an ALT attribute.

@@ -195,6 +195,25 @@ class RealMarkup : public ::testing::TestWithParam<MarkupJob> {
     EXPECT_EQ(Result("notes.txt"), Original("notes.txt"));
   }
 
+  // The stretches are found again in the result, so the ALT text job may move them.
+  void ExpectTextStretchesKept() const {
+    for (std::string_view page : kPages) {
+      const std::string original = Original(page);
+      const std::string result = Result(page);
+      for (const auto& [open, close] : kTextStretches) {
+        std::vector<std::string> want;
+        for (const auto& [from, to] : Stretches(original, open, close)) {
+          want.push_back(original.substr(from, to - from));
+        }
+        std::vector<std::string> got;
+        for (const auto& [from, to] : Stretches(result, open, close)) {
+          got.push_back(result.substr(from, to - from));
+        }
+        EXPECT_EQ(got, want) << page << ": " << open;
+      }
+    }
+  }
+
   void ExpectKeptTexts() const {
     for (std::string_view page : kPages) {
       const std::string original = Original(page);
@@ -214,17 +233,7 @@ TEST_P(TagCaseOnRealMarkup, PagesMatchTheirGoldenFilesAndPlainTextIsKept) { Expe
 TEST_P(TagCaseOnRealMarkup, AttributeValuesAndTextAroundTagsAreKept) { ExpectKeptTexts(); }
 
 TEST_P(TagCaseOnRealMarkup, ScriptStyleTitleTextareaPreAndCdataTextIsKept) {
-  for (std::string_view page : kPages) {
-    const std::string original = Original(page);
-    const std::string result = Result(page);
-    ASSERT_EQ(result.size(), original.size()) << page;
-    for (const auto& [open, close] : kTextStretches) {
-      for (const auto& [from, to] : Stretches(original, open, close)) {
-        EXPECT_EQ(result.substr(from, to - from), original.substr(from, to - from))
-            << page << ": " << open;
-      }
-    }
-  }
+  ExpectTextStretchesKept();
 }
 
 TEST_P(TagCaseOnRealMarkup, OnlyTheCaseOfLettersChanges) {
@@ -243,6 +252,10 @@ TEST_P(TagCaseOnRealMarkup, OnlyTheCaseOfLettersChanges) {
 TEST_P(AltTextOnRealMarkup, PagesMatchTheirGoldenFilesAndPlainTextIsKept) { ExpectGoldenPages(); }
 
 TEST_P(AltTextOnRealMarkup, AttributeValuesAndTextAroundTagsAreKept) { ExpectKeptTexts(); }
+
+TEST_P(AltTextOnRealMarkup, ScriptStyleTitleTextareaPreAndCdataTextIsKept) {
+  ExpectTextStretchesKept();
+}
 
 TEST_P(AltTextOnRealMarkup, OnlyAltAttributesAreInserted) {
   for (std::string_view page : kPages) {

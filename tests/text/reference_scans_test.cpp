@@ -163,6 +163,14 @@ std::string PlainConvertBreaks(std::string_view page, int format) {
   return out;
 }
 
+// The position of the first end tag of the text element name behind from, or the page's end.
+std::size_t PlainEndTagOf(std::string_view page, std::size_t from, const std::string& name) {
+  for (std::size_t k = from; k + 2 + name.size() < page.size(); ++k) {
+    if (page[k] == '<' && page[k + 1] == '/' && PlainNameAt(page, k + 2) == name) return k;
+  }
+  return page.size();
+}
+
 // The main loop of the ALT job, over the tag routines that it is built from.
 std::string PlainInsertAltText(std::string_view page, std::string_view alt, bool enclose) {
   auto is = [&](std::size_t position, char lower) {
@@ -171,11 +179,25 @@ std::string PlainInsertAltText(std::string_view page, std::string_view alt, bool
   };
   std::string out;
   std::size_t p = 1;
+  // Positions before it (1-based) are text that is copied without a look.
+  std::size_t skip_to = 0;
   while (p <= page.size()) {
     const char c = page[p - 1];
     out += c;
     ++p;
-    if (c == '<' && is(p, 'i') && is(p + 1, 'm') && is(p + 2, 'g')) {
+    if (p <= skip_to || c != '<') continue;
+    const std::string name = PlainNameAt(page, p - 1);
+    if (PlainIsTextElement(name)) {
+      const std::size_t gt = page.find('>', p - 1);
+      skip_to = gt == std::string_view::npos ? page.size() : PlainEndTagOf(page, gt + 1, name) + 1;
+      continue;
+    }
+    if (page.substr(p - 2, 9) == "<![CDATA[") {
+      const std::size_t close = page.find("]]>", p - 1);
+      skip_to = close == std::string_view::npos ? page.size() : close + 1;
+      continue;
+    }
+    if (is(p, 'i') && is(p + 1, 'm') && is(p + 2, 'g')) {
       const std::string_view tag = TagBody(page, static_cast<std::int64_t>(p));
       p += tag.size();
       out += AddAltText(tag, alt, enclose);
