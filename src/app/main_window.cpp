@@ -326,27 +326,27 @@ void MainWindow::onProcess() {
   RunCommand([&] { Process(tool_, host_, request); });
 }
 
-void MainWindow::RunFilenameJob(int code) {
+void MainWindow::RunFilenameJob(Operation operation) {
   std::string folder = FolderPath();
   if (folder.empty()) return;
-  RunCommand([&] { RunAllFilesJob(tool_, host_, folder, code, true); });
+  RunCommand([&] { RunAllFilesJob(tool_, host_, folder, operation, true); });
   // The label follows its page to the new name, or the next command would find no site.
-  std::string renamed = JoinPath(ParentFolder(folder), RenamedName(code, LeafName(folder)));
+  std::string renamed = JoinPath(ParentFolder(folder), RenamedName(operation, LeafName(folder)));
   if (renamed != folder && KindOf(folder) == PathKind::kMissing &&
       KindOf(renamed) == PathKind::kFile) {
     FldrData_->SetPath(renamed);
   }
 }
 
-void MainWindow::onUpper() { RunFilenameJob(7); }
-void MainWindow::onLower() { RunFilenameJob(8); }
-void MainWindow::onProper() { RunFilenameJob(9); }
+void MainWindow::onUpper() { RunFilenameJob(Operation::kUpperName); }
+void MainWindow::onLower() { RunFilenameJob(Operation::kLowerName); }
+void MainWindow::onProper() { RunFilenameJob(Operation::kProperName); }
 
 void MainWindow::onStatistics() {
   tool_.stats = StatTotals{};
   std::string folder = FolderPath();
   if (!folder.empty()) {
-    RunCommand([&] { RunAllFilesJob(tool_, host_, folder, 12, true); });
+    RunCommand([&] { RunAllFilesJob(tool_, host_, folder, Operation::kFileStats, true); });
     if (close_pending_) return;
   }
   delete statistics_;

@@ -12,6 +12,7 @@
 #include "app/statistics_window.h"
 #include "app/widgets.h"
 #include "app/window_host.h"
+#include "walk/operation.h"
 #include "walk/tool.h"
 
 class QAction;
@@ -79,7 +80,7 @@ class MainWindow : public QMainWindow {
   // Runs one command with the hourglass, the window disabled and the title for progress;
   // afterwards lists what went wrong, if anything did.
   void RunCommand(const std::function<void()>& command);
-  void RunFilenameJob(int code);
+  void RunFilenameJob(Operation operation);
   // Shows another window beside this one, without modality, and disables this one until
   // the other closes (or, for a preference dialog, until its Set).
   void OpenBeside(QWidget* window, int left_twips, int top_twips);

@@ -236,11 +236,13 @@ int Run(CLI::App& app, const Options& o, CLI::App* process, CLI::App* upper, CLI
     Process(tool, host, request);
   } else if (stats->parsed()) {
     tool.stats = StatTotals{};
-    if (RunAllFilesJob(tool, host, label, 12, true)) PrintStats(tool, o.json);
+    if (RunAllFilesJob(tool, host, label, Operation::kFileStats, true)) PrintStats(tool, o.json);
   } else {
-    int code = upper->parsed() ? 7 : lower->parsed() ? 8 : 9;
     (void)proper;
-    RunAllFilesJob(tool, host, label, code, true);
+    Operation rename = upper->parsed()   ? Operation::kUpperName
+                       : lower->parsed() ? Operation::kLowerName
+                                         : Operation::kProperName;
+    RunAllFilesJob(tool, host, label, rename, true);
   }
   return host.HadProblems() ? 1 : 0;
 }

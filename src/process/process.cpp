@@ -22,50 +22,57 @@ namespace ts2 {
 namespace {
 
 void SizeStamps(Tool& tool, JobHost& host, const std::string& path) {
-  UpdatePageStamps(tool, host, path, 4);
+  UpdatePageStamps(tool, host, path, Operation::kSizeStamps);
 }
 void DateStamps(Tool& tool, JobHost& host, const std::string& path) {
-  UpdatePageStamps(tool, host, path, 10);
+  UpdatePageStamps(tool, host, path, Operation::kDateStamps);
 }
 
-OperationTable MakeOperations() {
-  OperationTable table;
-  table.counted = {
-      FindReplacePage,   // 0
-      ConvertTagCase,    // 1
-      CheckAltText,      // 2
-      ConvertNewLines,   // 3
-      SizeStamps,        // 4
-      AddValidationLink, // 5
-      AddFileListEntry,  // 6
-      UpperFilename,     // 7
-      LowerFilename,     // 8
-      ProperFilename,    // 9
-      DateStamps,        // 10
-      nullptr,           // 11: counting, handled by DoOperation itself
-      AddFileStats,      // 12
-      CollectPageIndex,  // 13
-  };
-  table.newest_date = NoteNewestDate;
-  for (int code : {0, 1, 2, 3, 4, 10, 13}) table.reads_pages[static_cast<std::size_t>(code)] = true;
-  for (int code : {0, 1, 2, 3, 4, 10}) table.changes_pages[static_cast<std::size_t>(code)] = true;
-  // Tag case and ALT text rewrite markup: a ".txt" page quotes "<img ...>" or "<name@host>" as
-  // text. Find and replace, line breaks and stamps are for every page.
-  for (int code : {1, 2}) table.markup_only[static_cast<std::size_t>(code)] = true;
-  return table;
-}
+// Tag case and ALT text rewrite markup: a ".txt" page quotes "<img ...>" or "<name@host>" as
+// text. Find and replace, line breaks and stamps are for every page.
+constexpr bool kReads = true;
+constexpr bool kChanges = true;
+constexpr bool kMarkup = true;
+using enum Operation;
+constexpr OperationRow kRows[] = {
+    // operation, routine, caption prefix, command, reads pages, changes pages, markup only
+    {kFindReplace, FindReplacePage, "Tessarine 2: Find and replace", "", kReads, kChanges, false},
+    {kTagCase, ConvertTagCase, "Tessarine 2: HTML Tag Case Conversion", "", kReads, kChanges,
+     kMarkup},
+    {kAltText, CheckAltText, "Tessarine 2: ALT Text Checking/Insertion", "", kReads, kChanges,
+     kMarkup},
+    {kNewLines, ConvertNewLines, "Tessarine 2: NewLine Code Conversion", "", kReads, kChanges,
+     false},
+    {kSizeStamps, SizeStamps, "Tessarine 2: File Size Checking", "", kReads, kChanges, false},
+    {kValidationLink, AddValidationLink, "Tessarine 2: Creating Validation Links", "", false,
+     false, false},
+    {kFileListEntry, AddFileListEntry, "Tessarine 2: Creating File List", "", false, false,
+     false},
+    {kUpperName, UpperFilename, "Tessarine 2: Uppercase Filenames", "upper", false, false, false},
+    {kLowerName, LowerFilename, "Tessarine 2: Lowercase Filenames", "lower", false, false, false},
+    {kProperName, ProperFilename, "Tessarine 2: Propercase Filenames", "proper", false, false,
+     false},
+    {kDateStamps, DateStamps, "Tessarine 2: File Datestamp Checking", "", kReads, kChanges, false},
+    {kCount, nullptr, "Tessarine 2: Counting Files", "", false, false, false},
+    {kFileStats, AddFileStats, "Tessarine 2: Getting File Stats", "stats", false, false, false},
+    {kIndex, CollectPageIndex, "Tessarine 2: Creating Index", "", kReads, false, false},
+    {kNewestDate, NoteNewestDate, "", "", false, false, false},
+};
+constexpr OperationTable kOperations{kRows};
 
-// One job walk: its caption prefix, the counter from zero, the whole site with code.
-void RunWalk(Tool& tool, JobHost& host, const std::string& prefix, int code, bool all_files) {
-  tool.job.CaptionPfx = prefix;
+const OperationRow& RowOf(Operation operation) { return *kOperations.Find(operation); }
+
+// One job walk: its caption prefix, the counter from zero, the whole site.
+void RunWalk(Tool& tool, JobHost& host, Operation operation, bool all_files = false) {
+  tool.job.CaptionPfx = std::string(RowOf(operation).caption);
   tool.job.FileCount = 0;
-  WalkFolder(tool, host, tool.job.SiteRoot, code, all_files);
+  WalkFolder(tool, host, tool.job.SiteRoot, operation, all_files);
 }
 
 void CountPass(Tool& tool, JobHost& host, bool all_files) {
-  tool.job.CaptionPfx = "Tessarine 2: Counting Files";
+  tool.job.CaptionPfx = std::string(RowOf(Operation::kCount).caption);
   tool.job.FileTotal = 0;
-  WalkFolder(tool, host, tool.job.SiteRoot, kCountCode, all_files);
+  WalkFolder(tool, host, tool.job.SiteRoot, Operation::kCount, all_files);
 }
 
 // Returns true when find and replace is to run, with FindTxt and ReplTxt prepared.
@@ -89,14 +96,7 @@ bool PrepareFindReplace(Tool& tool, JobHost& host, const ProcessRequest& request
 
 }  // namespace
 
-const char* CommandName(int code) {
-  return code == 7 ? "upper" : code == 8 ? "lower" : code == 9 ? "proper" : "stats";
-}
-
-const OperationTable& Operations() {
-  static const OperationTable table = MakeOperations();
-  return table;
-}
+const OperationTable& Operations() { return kOperations; }
 
 SiteRoot ResolveSiteRoot(const std::string& folder_label) {
   if (folder_label.find(kSeparator) == std::string::npos) {
@@ -155,6 +155,94 @@ class CommandJournal {
   JournalScope scope_;
 };
 
+namespace {
+
+// The four page jobs, each checked before its walk.
+void RunPageJobs(Tool& tool, JobHost& host, const ProcessRequest& request) {
+  if (PrepareFindReplace(tool, host, request)) RunWalk(tool, host, Operation::kFindReplace);
+  if (request.HTMLTags) {
+    if (tool.prefs.TagCase == "Upper" || tool.prefs.TagCase == "Lower") {
+      RunWalk(tool, host, Operation::kTagCase);
+    } else {
+      host.ReportProblem("TagCase", "neither \"Upper\" nor \"Lower\"; tag case skipped");
+    }
+  }
+  if (request.ALTText) RunWalk(tool, host, Operation::kAltText);
+  if (request.NewLines) {
+    if (tool.prefs.NuLine >= 0 && tool.prefs.NuLine <= 3) {
+      RunWalk(tool, host, Operation::kNewLines);
+    } else {
+      host.ReportProblem("NuLine", "not a new line format from 0 to 3; new lines skipped");
+    }
+  }
+}
+
+// The size walk, then the date walk twice.
+void RunStamps(Tool& tool, JobHost& host) {
+  // Each stamp walk's pages are written before the next walk starts, so that it can tell
+  // them unchanged from their signatures without reading them. Only the pages with date
+  // stamps that the size walk changed wait for the first date walk, which changes most of
+  // them again: both changes then cost one write.
+  auto write_queued = [&](bool held_too) {
+    if (JournalWriter* active = ActiveJournal()) {
+      if (held_too) active->WriteHeld();
+      active->Flush();
+      ReportJournalProblems(host);
+    }
+  };
+  tool.job.DateStamps.clear();
+  RunWalk(tool, host, Operation::kSizeStamps);
+  write_queued(false);
+  tool.job.FolderDates.clear();
+  tool.job.AnotherDateWalkFollows = true;
+  RunWalk(tool, host, Operation::kDateStamps);
+  tool.job.AnotherDateWalkFollows = false;
+  write_queued(true);
+  // The second date walk keeps the first one's caption prefix.
+  tool.job.FileCount = 0;
+  tool.job.FolderDates.clear();
+  WalkFolder(tool, host, tool.job.SiteRoot, Operation::kDateStamps, false);
+  tool.job.FolderDates.clear();
+  tool.job.DateStamps.clear();
+}
+
+void RunValidationPage(Tool& tool, JobHost& host) {
+  tool.job.CaptionPfx = std::string(RowOf(Operation::kValidationLink).caption);
+  tool.job.FileCount = 0;
+  if (OpenValidationPage(tool, host)) {
+    WalkFolder(tool, host, tool.job.SiteRoot, Operation::kValidationLink, false);
+    CloseValidationPage(tool, host);
+  }
+}
+
+// The file list, then the index page, each when its preferences ask for it.
+void RunIndexPages(Tool& tool, JobHost& host) {
+  const Prefs& prefs = tool.prefs;
+  if (!prefs.FilFil.empty()) {
+    tool.job.CaptionPfx = std::string(RowOf(Operation::kFileListEntry).caption);
+    tool.job.FileCount = 0;
+    std::string list_template = LoadListTemplate(tool, host);
+    if (OpenFileListPage(tool, host, list_template, tool.job.SiteRoot)) {
+      WalkFolder(tool, host, tool.job.SiteRoot, Operation::kFileListEntry, false);
+      CloseListPage(tool, host, list_template);
+    }
+  }
+  if (prefs.IdxAnc == 1 || prefs.IdxIdx == 1 || prefs.IdxMet == 1) {
+    tool.job.CaptionPfx = std::string(RowOf(Operation::kIndex).caption);
+    tool.job.FileCount = 0;
+    tool.job.RootLen = static_cast<std::int64_t>(tool.job.SiteRoot.size());
+    ResetIndex(tool.job.Index);
+    WalkFolder(tool, host, tool.job.SiteRoot, Operation::kIndex, false);
+    std::string list_template = LoadListTemplate(tool, host);
+    if (OpenIndexPage(tool, host, list_template, tool.job.SiteRoot)) {
+      WriteIndexEntries(tool, host);
+      CloseListPage(tool, host, list_template);
+    }
+  }
+}
+
+}  // namespace
+
 void Process(Tool& tool, JobHost& host, const ProcessRequest& request) {
   if (request.FldrData.empty()) return;
   tool.job.Operations = &Operations();
@@ -162,101 +250,26 @@ void Process(Tool& tool, JobHost& host, const ProcessRequest& request) {
   if (!tool.job.SiteRoot.empty()) {
     CommandJournal journal(host, tool.job.SiteRoot, "process");
     CountPass(tool, host, false);
-
-    if (PrepareFindReplace(tool, host, request)) {
-      RunWalk(tool, host, "Tessarine 2: Find and replace", 0, false);
-    }
-    if (request.HTMLTags) {
-      if (tool.prefs.TagCase == "Upper" || tool.prefs.TagCase == "Lower") {
-        RunWalk(tool, host, "Tessarine 2: HTML Tag Case Conversion", 1, false);
-      } else {
-        host.ReportProblem("TagCase", "neither \"Upper\" nor \"Lower\"; tag case skipped");
-      }
-    }
-    if (request.ALTText) RunWalk(tool, host, "Tessarine 2: ALT Text Checking/Insertion", 2, false);
-    if (request.NewLines) {
-      if (tool.prefs.NuLine >= 0 && tool.prefs.NuLine <= 3) {
-        RunWalk(tool, host, "Tessarine 2: NewLine Code Conversion", 3, false);
-      } else {
-        host.ReportProblem("NuLine", "not a new line format from 0 to 3; new lines skipped");
-      }
-    }
-    if (request.DSSChk) {
-      // Each stamp walk's pages are written before the next walk starts, so that it can tell
-      // them unchanged from their signatures without reading them. Only the pages with date
-      // stamps that the size walk changed wait for the first date walk, which changes most of
-      // them again: both changes then cost one write.
-      auto write_queued = [&](bool held_too) {
-        if (JournalWriter* active = ActiveJournal()) {
-          if (held_too) active->WriteHeld();
-          active->Flush();
-          ReportJournalProblems(host);
-        }
-      };
-      tool.job.DateStamps.clear();
-      RunWalk(tool, host, "Tessarine 2: File Size Checking", 4, false);
-      write_queued(false);
-      tool.job.FolderDates.clear();
-      tool.job.AnotherDateWalkFollows = true;
-      RunWalk(tool, host, "Tessarine 2: File Datestamp Checking", 10, false);
-      tool.job.AnotherDateWalkFollows = false;
-      write_queued(true);
-      tool.job.FileCount = 0;
-      tool.job.FolderDates.clear();
-      WalkFolder(tool, host, tool.job.SiteRoot, 10, false);
-      tool.job.FolderDates.clear();
-      tool.job.DateStamps.clear();
-    }
-    if (request.ValChk) {
-      tool.job.CaptionPfx = "Tessarine 2: Creating Validation Links";
-      tool.job.FileCount = 0;
-      if (OpenValidationPage(tool, host)) {
-        WalkFolder(tool, host, tool.job.SiteRoot, 5, false);
-        CloseValidationPage(tool, host);
-      }
-    }
-    if (request.IdxChk) {
-      const Prefs& prefs = tool.prefs;
-      if (!prefs.FilFil.empty()) {
-        tool.job.CaptionPfx = "Tessarine 2: Creating File List";
-        tool.job.FileCount = 0;
-        std::string list_template = LoadListTemplate(tool, host);
-        if (OpenFileListPage(tool, host, list_template, tool.job.SiteRoot)) {
-          WalkFolder(tool, host, tool.job.SiteRoot, 6, false);
-          CloseListPage(tool, host, list_template);
-        }
-      }
-      if (prefs.IdxAnc == 1 || prefs.IdxIdx == 1 || prefs.IdxMet == 1) {
-        tool.job.CaptionPfx = "Tessarine 2: Creating Index";
-        tool.job.FileCount = 0;
-        tool.job.RootLen = static_cast<std::int64_t>(tool.job.SiteRoot.size());
-        ResetIndex(tool.job.Index);
-        WalkFolder(tool, host, tool.job.SiteRoot, 13, false);
-        std::string list_template = LoadListTemplate(tool, host);
-        if (OpenIndexPage(tool, host, list_template, tool.job.SiteRoot)) {
-          WriteIndexEntries(tool, host);
-          CloseListPage(tool, host, list_template);
-        }
-      }
-    }
+    RunPageJobs(tool, host, request);
+    if (request.DSSChk) RunStamps(tool, host);
+    if (request.ValChk) RunValidationPage(tool, host);
+    if (request.IdxChk) RunIndexPages(tool, host);
   }
   host.SetTitle(kIdleTitle);
 }
 
-bool RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label, int code,
-                    bool all_files) {
+bool RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label,
+                    Operation operation, bool all_files) {
   if (folder_label.empty()) return false;
   tool.job.Operations = &Operations();
   tool.job.SiteRoot = SiteRootOf(host, folder_label);
   if (!tool.job.SiteRoot.empty()) {
     std::optional<CommandJournal> journal;
-    if (code != 12) journal.emplace(host, tool.job.SiteRoot, CommandName(code));
+    if (operation != Operation::kFileStats) {
+      journal.emplace(host, tool.job.SiteRoot, RowOf(operation).command);
+    }
     CountPass(tool, host, all_files);
-    const char* prefix = code == 7   ? "Tessarine 2: Uppercase Filenames"
-                         : code == 8 ? "Tessarine 2: Lowercase Filenames"
-                         : code == 9 ? "Tessarine 2: Propercase Filenames"
-                                     : "Tessarine 2: Getting File Stats";
-    RunWalk(tool, host, prefix, code, all_files);
+    RunWalk(tool, host, operation, all_files);
   }
   host.SetTitle(kIdleTitle);
   return !tool.job.SiteRoot.empty();

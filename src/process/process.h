@@ -21,17 +21,18 @@ struct ProcessRequest {
   bool IdxChk = false;
 };
 
-// The per-file routine of every OperationCode.
+// Every operation: its per-file routine, caption, command and what its walks do.
 const OperationTable& Operations();
 
 // Counts the site's pages, then runs every job the request selects, one walk each, in the
 // fixed order; the title ends as "Tessarine 2". Returns at once for an empty folder label.
 void Process(Tool& tool, JobHost& host, const ProcessRequest& request);
 
-// Counts all files under the site of folder_label, then walks them with code (7, 8, 9 or 12).
-// Returns false, having walked nothing, when folder_label names no site.
-bool RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label, int code,
-                    bool all_files);
+// Counts all files under the site of folder_label, then walks them with operation (one of the
+// three renames, or the statistics). Returns false, having walked nothing, when folder_label
+// names no site.
+bool RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label,
+                    Operation operation, bool all_files);
 
 // The site folder that a folder label names, or why it names none.
 struct SiteRoot {

@@ -47,9 +47,17 @@ std::string ProperName(std::string_view name) {
   return out;
 }
 
-std::string RenamedName(int code, std::string_view name) {
-  return code == 7 ? UpperName(name) : code == 8 ? LowerName(name) : code == 9 ? ProperName(name)
-                                                                             : std::string(name);
+std::string RenamedName(Operation operation, std::string_view name) {
+  switch (operation) {
+    case Operation::kUpperName:
+      return UpperName(name);
+    case Operation::kLowerName:
+      return LowerName(name);
+    case Operation::kProperName:
+      return ProperName(name);
+    default:
+      return std::string(name);
+  }
 }
 
 void UpperFilename(Tool& tool, JobHost& host, const std::string& path) {

@@ -4,11 +4,12 @@
 #include <string_view>
 
 #include "walk/job_host.h"
+#include "walk/operation.h"
 #include "walk/tool.h"
 
 namespace ts2 {
 
-// The per-file routines of codes 7, 8 and 9: rename the file to UPPER, lower or Proper case.
+// The per-file routines of the three renames: rename the file to UPPER, lower or Proper case.
 void UpperFilename(Tool& tool, JobHost& host, const std::string& path);
 void LowerFilename(Tool& tool, JobHost& host, const std::string& path);
 void ProperFilename(Tool& tool, JobHost& host, const std::string& path);
@@ -25,8 +26,8 @@ std::string LowerName(std::string_view name);
 // Returns name in lower case with only its first character raised, when that is a letter.
 std::string ProperName(std::string_view name);
 
-// Returns name as the rename of code (7 UPPER, 8 lower, 9 Proper) leaves it; name itself for
-// any other code.
-std::string RenamedName(int code, std::string_view name);
+// Returns name as the rename that operation does leaves it; name itself for an operation that
+// renames nothing.
+std::string RenamedName(Operation operation, std::string_view name);
 
 }  // namespace ts2

@@ -83,7 +83,7 @@ std::int64_t NewestPageDate(Tool& tool, JobHost& host, const std::string& folder
   tool.job.NewestDate = 0;
   {
     const FolderAfterFolder by_folder;
-    WalkFolder(tool, host, folder, kNewestDateCode, false);
+    WalkFolder(tool, host, folder, Operation::kNewestDate, false);
   }
   if (id) tool.job.FolderDates.dates[*id] = tool.job.NewestDate;
   return tool.job.NewestDate;

@@ -47,9 +47,9 @@ class ForwardFinder {
 
 }  // namespace
 
-std::string_view StampNameOf(int code) {
-  if (code == kSizeStampCode) return kSizeStampName;
-  if (code == kDateStampCode) return kDateStampName;
+std::string_view StampNameOf(Operation operation) {
+  if (operation == Operation::kSizeStamps) return kSizeStampName;
+  if (operation == Operation::kDateStamps) return kDateStampName;
   return {};
 }
 
@@ -289,14 +289,15 @@ void EndGuessedPage(Tool& tool, JobHost& host, const std::string& path, const st
 
 }  // namespace
 
-void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int code) {
-  const std::string_view name = StampNameOf(code);
+void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path,
+                      Operation operation) {
+  const std::string_view name = StampNameOf(operation);
   if (name.empty()) return;
   host.SetTitle(JobCaption(tool.job));
   std::unordered_map<std::string, DateStampsSeen>& seen = tool.job.DateStamps;
   // A page that the first date walk wrote as it guessed the second would make it.
   std::vector<RegionChange> guessed;
-  if (code == kDateStampCode) {
+  if (operation == Operation::kDateStamps) {
     auto known = seen.find(path);
     if (known != seen.end()) {
       const Seen now = DateStampsStillHold(tool, host, path, known->second);
@@ -339,7 +340,7 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
         bool names_page = false;
         std::string value =
             StampValue(tool, host, path, name, argument, self ? &*self : nullptr, &names_page);
-        if (code == kDateStampCode) {
+        if (operation == Operation::kDateStamps) {
           if (names_page) {
             if (today_text.empty()) {
               const std::optional<LocalDate> today = TodaysDate();
@@ -359,7 +360,7 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
   }
   if (!changed) {
     if (self && SignatureSettled(last.signature) &&
-        (code == kDateStampCode || FindText(text, kDateStampOpening) == kNotFound)) {
+        (operation == Operation::kDateStamps || FindText(text, kDateStampOpening) == kNotFound)) {
       // Every region holds its value.
       seen[path] = DateStampsSeen{last.signature, false, std::move(values), {}, 0};
     }
@@ -367,7 +368,7 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
   }
 
   PageTimes times;
-  if (code == kSizeStampCode && journal != nullptr && self &&
+  if (operation == Operation::kSizeStamps && journal != nullptr && self &&
       FindText(out, kDateStampOpening) != kNotFound) {
     // The first date walk will read the page again, and most likely change it too.
     std::string refusal;
@@ -384,14 +385,14 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
   // walk would only bring those up to date. When every other value stays as it is, that walk
   // can pass over the page if it is written so now.
   std::optional<Guess> guess;
-  if (code == kDateStampCode && self_behind && journal != nullptr &&
+  if (operation == Operation::kDateStamps && self_behind && journal != nullptr &&
       tool.job.AnotherDateWalkFollows) {
     guess = GuessSecondWalk(path, text, out, values, today_text);
   }
   const std::string& written = guess ? guess->text : out;
   WritePageIfChanged(host, path, text, written, ending, &times);
   if (times.known && journal != nullptr &&
-      (code == kDateStampCode || FindText(written, kDateStampOpening) == kNotFound)) {
+      (operation == Operation::kDateStamps || FindText(written, kDateStampOpening) == kNotFound)) {
     // As the journal will have written it: the new text and its line break, dated then.
     DateStampsSeen& page = seen[path];
     page.signature.size =
@@ -404,7 +405,7 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int co
       page.guessed = std::move(guess->changes);
       const std::optional<LocalDate> day = LocalDateOf(times.after_sec);
       page.guessed_day = day ? PackDate(*day) : 0;
-    } else if (code == kDateStampCode) {
+    } else if (operation == Operation::kDateStamps) {
       page.stamps = DateStampsIn(written);
     }
   }

@@ -6,26 +6,26 @@
 #include <string_view>
 
 #include "walk/job_host.h"
+#include "walk/operation.h"
 #include "walk/tool.h"
 
 namespace ts2 {
 
 inline constexpr std::string_view kSizeStampName = "FileSize";
 inline constexpr std::string_view kDateStampName = "FileUpdate";
-inline constexpr int kSizeStampCode = 4;
-inline constexpr int kDateStampCode = 10;
 
 // Gives the text that a stamp with this argument must show.
 using StampValueSource = std::function<std::string(std::string_view argument)>;
 
 // The per-file routine of codes 4 ("FileSize") and 10 ("FileUpdate").
-void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, int code);
+void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, Operation operation);
 
-// The per-file routine of code 101: raises JobState.NewestDate to the page's date.
+// The per-file routine of the nested walk of a folder's date (Operation::kNewestDate): raises JobState.NewestDate to the page's date.
 void NoteNewestDate(Tool& tool, JobHost& host, const std::string& path);
 
-// Returns the stamp name of an OperationCode: "FileSize" for 4, "FileUpdate" for 10, else "".
-std::string_view StampNameOf(int code);
+// Returns the stamp name of an operation: "FileSize" for the size stamps, "FileUpdate" for the
+// date stamps, else "".
+std::string_view StampNameOf(Operation operation);
 
 // Returns true if and only if the pair whose opening marker ends with the " -->" at 0-based
 // position e and whose closing marker starts at k (npos = not found) fences a region of 0 to 26

@@ -10,7 +10,8 @@
 namespace ts2 {
 namespace {
 
-void WalkTree(Tool& tool, JobHost& host, const std::string& folder, int code, bool all_files);
+void WalkTree(Tool& tool, JobHost& host, const std::string& folder, Operation operation,
+              bool all_files);
 
 // Returns true when path is the name under which the current walk changes its page: false for
 // a symbolic link to a page that the walk meets under its own name, and for a hard link of a
@@ -24,34 +25,31 @@ bool NameToChange(JobState& job, const std::string& path) {
 
 }  // namespace
 
-PerFileRoutine OperationTable::Find(int code) const {
-  if (code >= 0 && code < static_cast<int>(counted.size())) {
-    return counted[static_cast<std::size_t>(code)];
+const OperationRow* OperationTable::Find(Operation operation) const {
+  for (const OperationRow& row : rows) {
+    if (row.operation == operation) return &row;
   }
-  return code == kNewestDateCode ? newest_date : nullptr;
+  return nullptr;
 }
 
-bool OperationTable::MarkupOnly(int code) const {
-  return code >= 0 && code < static_cast<int>(markup_only.size()) &&
-         markup_only[static_cast<std::size_t>(code)];
-}
-
-void WalkFolder(Tool& tool, JobHost& host, const std::string& folder, int code, bool all_files) {
-  // The nested walk of code 101 runs inside a page job's walk and leaves its record alone.
-  if (code < 100) {
+void WalkFolder(Tool& tool, JobHost& host, const std::string& folder, Operation operation,
+                bool all_files) {
+  // The nested walk of a folder's date runs inside a page job's walk and leaves its record alone.
+  if (IsCounted(operation)) {
     tool.job.WalkTop = folder;
     tool.job.PagesWithLinks.clear();
   }
-  WalkTree(tool, host, folder, code, all_files);
+  WalkTree(tool, host, folder, operation, all_files);
 }
 
 namespace {
 
-void WalkTree(Tool& tool, JobHost& host, const std::string& folder, int code, bool all_files) {
+void WalkTree(Tool& tool, JobHost& host, const std::string& folder, Operation operation,
+              bool all_files) {
   // Listed whole before the first visit: a visitor may rename the file it is given. The
   // counting pass opens every run, so it also clears what an interrupted earlier run left.
   FolderListing listing = ListFolder(folder, all_files ? ListMode::kAllFiles : ListMode::kPages,
-                                     code == kCountCode);
+                                     operation == Operation::kCount);
   if (!listing.error.empty()) {
     host.ReportProblem(folder, "cannot list the folder: " + listing.error);
     return;
@@ -59,13 +57,12 @@ void WalkTree(Tool& tool, JobHost& host, const std::string& folder, int code, bo
   // Where pages come from the disk, the next few are asked for ahead of the one at hand; only
   // for the walks whose routines read the pages (the others look at names and lengths).
   constexpr std::size_t kAhead = 16;
-  const OperationTable* table = tool.job.Operations;
-  const bool reads_pages = table != nullptr && code >= 0 &&
-                           code < static_cast<int>(table->reads_pages.size()) &&
-                           table->reads_pages[static_cast<std::size_t>(code)];
+  const OperationRow* row =
+      tool.job.Operations != nullptr ? tool.job.Operations->Find(operation) : nullptr;
+  const bool reads_pages = row != nullptr && row->reads_pages;
   // A markup job reads only the first group of a listing of pages, the ".htm" and ".html" ones.
   std::size_t read_end = listing.files.size();
-  if (table != nullptr && table->MarkupOnly(code)) {
+  if (row != nullptr && row->markup_only) {
     read_end = static_cast<std::size_t>(
         std::find_if_not(listing.files.begin(), listing.files.end(),
                          [](const std::string& name) { return IsMarkupPage(name); }) -
@@ -78,37 +75,33 @@ void WalkTree(Tool& tool, JobHost& host, const std::string& folder, int code, bo
       PrefetchFiles(folder, listing.files, asked, std::min(read_end, i + 1 + kAhead));
       asked = i + 1 + kAhead;
     }
-    DoOperation(tool, host, JoinPath(folder, listing.files[i]), code);
+    DoOperation(tool, host, JoinPath(folder, listing.files[i]), operation);
   }
   for (const std::string& name : listing.subfolders) {
-    WalkTree(tool, host, JoinPath(folder, name), code, all_files);
+    WalkTree(tool, host, JoinPath(folder, name), operation, all_files);
   }
 }
 
 }  // namespace
 
-void DoOperation(Tool& tool, JobHost& host, const std::string& path, int code) {
-  if (code < 100) ++tool.job.FileCount;
-  if (code == kCountCode) {
+void DoOperation(Tool& tool, JobHost& host, const std::string& path, Operation operation) {
+  if (IsCounted(operation)) ++tool.job.FileCount;
+  if (operation == Operation::kCount) {
     CountFile(tool, host);
     return;
   }
   if (tool.job.Operations == nullptr) return;
-  PerFileRoutine routine = tool.job.Operations->Find(code);
-  if (routine == nullptr) return;
-  if (tool.job.Operations->MarkupOnly(code) && !IsMarkupPage(path)) {
+  const OperationRow* row = tool.job.Operations->Find(operation);
+  if (row == nullptr || row->routine == nullptr) return;
+  if (row->markup_only && !IsMarkupPage(path)) {
     host.SetTitle(JobCaption(tool.job));
     return;
   }
-  const auto index = static_cast<std::size_t>(code);
-  if (index < tool.job.Operations->changes_pages.size() &&
-      tool.job.Operations->changes_pages[index] && !NameToChange(tool.job, path)) {
-    return;
-  }
+  if (row->changes_pages && !NameToChange(tool.job, path)) return;
   // A file too large for the memory left is named and passed over; the walk goes on, and the
   // page is written only once its whole new text exists.
   try {
-    routine(tool, host, path);
+    row->routine(tool, host, path);
   } catch (const std::bad_alloc&) {
     host.ReportProblem(path, "not enough memory for this file; it is left as it was");
   }

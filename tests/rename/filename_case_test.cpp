@@ -71,7 +71,7 @@ class FilenameCaseJob : public ::testing::Test {
   }
 
   // The folder itself: index.html is renamed by the first run.
-  void Run(int code) { RunAllFilesJob(tool, host, site.path(), code, true); }
+  void Run(Operation operation) { RunAllFilesJob(tool, host, site.path(), operation, true); }
 
   TempDir site;
   Tool tool;
@@ -80,15 +80,15 @@ class FilenameCaseJob : public ::testing::Test {
 
 struct JobCase {
   const char* name;
-  int code;
+  Operation operation;
   Names top;
   Names news;
 };
 
 const JobCase kJobCases[] = {
-    {"Upper", 7, {"INDEX.HTML", "MY PAGE.HTM", "News", "PHOTO.JPG"}, {"2ND.HTM", "ARCHIVE.ZIP"}},
-    {"Lower", 8, {"News", "index.html", "my page.htm", "photo.jpg"}, {"2nd.htm", "archive.zip"}},
-    {"Proper", 9, {"Index.html", "My page.htm", "News", "Photo.jpg"}, {"2nd.htm", "Archive.zip"}},
+    {"Upper", Operation::kUpperName, {"INDEX.HTML", "MY PAGE.HTM", "News", "PHOTO.JPG"}, {"2ND.HTM", "ARCHIVE.ZIP"}},
+    {"Lower", Operation::kLowerName, {"News", "index.html", "my page.htm", "photo.jpg"}, {"2nd.htm", "archive.zip"}},
+    {"Proper", Operation::kProperName, {"Index.html", "My page.htm", "News", "Photo.jpg"}, {"2nd.htm", "Archive.zip"}},
 };
 
 class FilenameCaseJobTable : public FilenameCaseJob,
@@ -96,11 +96,11 @@ class FilenameCaseJobTable : public FilenameCaseJob,
 
 TEST_P(FilenameCaseJobTable, RenamesEveryFileButNoFolderAndASecondRunChangesNothing) {
   const JobCase& c = GetParam();
-  Run(c.code);
+  Run(c.operation);
   EXPECT_EQ(NamesIn(site.path()), c.top);
   EXPECT_EQ(NamesIn(site / "News"), c.news);
   EXPECT_TRUE(host.problems.empty());
-  Run(c.code);
+  Run(c.operation);
   EXPECT_EQ(NamesIn(site.path()), c.top);
   EXPECT_EQ(NamesIn(site / "News"), c.news);
   EXPECT_TRUE(host.problems.empty());
@@ -110,13 +110,13 @@ INSTANTIATE_TEST_SUITE_P(Rename, FilenameCaseJobTable, ::testing::ValuesIn(kJobC
                          [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST_F(FilenameCaseJob, ContentsMoveWithTheirNames) {
-  Run(7);
+  Run(Operation::kUpperName);
   EXPECT_EQ(ReadFile(site / "INDEX.HTML"), "index");
   EXPECT_EQ(ReadFile(site / "News/ARCHIVE.ZIP"), "zip");
 }
 
 TEST_F(FilenameCaseJob, CaptionsCountAllFilesThenShowEachRename) {
-  Run(8);
+  Run(Operation::kLowerName);
   EXPECT_EQ(host.titles, (Names{
                              "Tessarine 2: Counting Files( 1 )",
                              "Tessarine 2: Counting Files( 2 )",
@@ -133,22 +133,22 @@ TEST_F(FilenameCaseJob, CaptionsCountAllFilesThenShowEachRename) {
 }
 
 TEST_F(FilenameCaseJob, PrefixesOfTheThreeRenames) {
-  const std::pair<int, std::string_view> prefixes[] = {
-      {7, "Tessarine 2: Uppercase Filenames ( 1 / 5 )"},
-      {8, "Tessarine 2: Lowercase Filenames ( 1 / 5 )"},
-      {9, "Tessarine 2: Propercase Filenames ( 1 / 5 )"},
+  const std::pair<Operation, std::string_view> prefixes[] = {
+      {Operation::kUpperName, "Tessarine 2: Uppercase Filenames ( 1 / 5 )"},
+      {Operation::kLowerName, "Tessarine 2: Lowercase Filenames ( 1 / 5 )"},
+      {Operation::kProperName, "Tessarine 2: Propercase Filenames ( 1 / 5 )"},
   };
-  for (const auto& [code, first] : prefixes) {
+  for (const auto& [operation, first] : prefixes) {
     host.titles.clear();
-    Run(code);
+    Run(operation);
     ASSERT_GT(host.titles.size(), 5u);
-    EXPECT_EQ(host.titles[5], first) << code;
+    EXPECT_EQ(host.titles[5], first) << static_cast<int>(operation);
   }
 }
 
 TEST_F(FilenameCaseJob, ANameThatAnotherFileHasIsRefusedAndNothingIsOverwritten) {
   WriteFile(site / "News/2nd.htm", "lower-case twin");
-  Run(7);
+  Run(Operation::kUpperName);
   // 2ND.htm comes first in the listing and takes the name; its twin is refused.
   EXPECT_EQ(NamesIn(site / "News"), (Names{"2ND.HTM", "2nd.htm", "ARCHIVE.ZIP"}));
   EXPECT_EQ(ReadFile(site / "News/2ND.HTM"), "second");
@@ -163,7 +163,7 @@ TEST_F(FilenameCaseJob, ALinkIsRenamedItselfAndItsTargetIsLeftAlone) {
   WriteFile(outside / "Data.Txt", "outside");
   const std::string target = outside / "Data.Txt";
   ASSERT_EQ(symlink(target.c_str(), (site / "Link.htm").c_str()), 0);
-  Run(8);
+  Run(Operation::kLowerName);
   struct stat st {};
   ASSERT_EQ(lstat((site / "link.htm").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -177,7 +177,7 @@ TEST_F(FilenameCaseJob, AReadOnlyFolderIsReportedAndTheWalkGoesOn) {
   WriteFile(site / "Locked/Mixed.htm", "locked");
   WriteFile(site / "Locked/same.htm", "already lower");
   ASSERT_EQ(chmod((site / "Locked").c_str(), 0555), 0);
-  Run(8);
+  Run(Operation::kLowerName);
   EXPECT_EQ(NamesIn(site / "Locked"), (Names{"Mixed.htm", "same.htm"}));
   EXPECT_EQ(NamesIn(site / "News"), (Names{"2nd.htm", "archive.zip"}));
   ASSERT_EQ(host.problems.size(), 1u);
@@ -187,12 +187,12 @@ TEST_F(FilenameCaseJob, AReadOnlyFolderIsReportedAndTheWalkGoesOn) {
 
 TEST_F(FilenameCaseJob, HiddenFilesKeepTheirNames) {
   WriteFile(site / ".Hidden.HTM", "hidden");
-  Run(8);
+  Run(Operation::kLowerName);
   EXPECT_EQ(ReadFile(site / ".Hidden.HTM"), "hidden");
 }
 
 TEST_F(FilenameCaseJob, AnEmptyFolderLabelDoesNothing) {
-  RunAllFilesJob(tool, host, "", 7, true);
+  RunAllFilesJob(tool, host, "", Operation::kUpperName, true);
   EXPECT_EQ(NamesIn(site.path()), (Names{"MY PAGE.HTM", "News", "Photo.JPG", "index.html"}));
   EXPECT_TRUE(host.titles.empty());
   EXPECT_TRUE(host.problems.empty());

@@ -121,7 +121,7 @@ TEST(DateStampsSeen, PagesAreReadAgainOnceTheyChange) {
   tool.job.Operations = &Operations();
   RecordingHost host;
   for (const char* name : {"same_length.htm", "longer.htm", "kept.htm"}) {
-    UpdatePageStamps(tool, host, dir / name, 4);
+    UpdatePageStamps(tool, host, dir / name, Operation::kSizeStamps);
   }
   ASSERT_EQ(tool.job.DateStamps.size(), 3u);
   for (const auto& [path, seen] : tool.job.DateStamps) EXPECT_TRUE(seen.stamps.empty()) << path;
@@ -129,7 +129,7 @@ TEST(DateStampsSeen, PagesAreReadAgainOnceTheyChange) {
   WriteFile(dir / "same_length.htm", stamped);
   WriteFile(dir / "longer.htm", stamped + "<p>more</p>");
   for (const char* name : {"same_length.htm", "longer.htm", "kept.htm"}) {
-    UpdatePageStamps(tool, host, dir / name, 10);
+    UpdatePageStamps(tool, host, dir / name, Operation::kDateStamps);
   }
   EXPECT_TRUE(host.problems.empty());
   EXPECT_EQ(ReadFile(dir / "kept.htm"), plain);
@@ -179,7 +179,7 @@ class GuessedPageTest : public ::testing::Test {
   }
   void FirstWalk(const std::string& page) {
     tool.job.AnotherDateWalkFollows = true;
-    UpdatePageStamps(tool, host, page, 10);
+    UpdatePageStamps(tool, host, page, Operation::kDateStamps);
     tool.job.AnotherDateWalkFollows = false;
     journal.Flush();
   }
@@ -209,7 +209,7 @@ TEST_F(GuessedPageTest, IsWrittenAgainWhenTheDayTurnedBetweenTheWalks) {
   const std::int64_t first = testing::ModificationTimeNs(page);
   struct timespec pause = {0, 20'000'000};
   nanosleep(&pause, nullptr);
-  UpdatePageStamps(tool, host, page, 10);
+  UpdatePageStamps(tool, host, page, Operation::kDateStamps);
   journal.Flush();
   EXPECT_TRUE(host.problems.empty());
   EXPECT_EQ(ReadFile(page), guessed);
@@ -229,7 +229,7 @@ TEST_F(GuessedPageTest, EndsAsTheFirstWalksOwnTextWouldWhenAnotherValueChanged) 
             "<p>" + Stamp("ThisFile", Today()) + Stamp("other.htm", day_2001) + "</p>\r\n");
 
   SetModificationTime(other, k2099);
-  UpdatePageStamps(tool, host, page, 10);
+  UpdatePageStamps(tool, host, page, Operation::kDateStamps);
   journal.Flush();
   EXPECT_TRUE(host.problems.empty());
   EXPECT_EQ(ReadFile(page), "<p>" + Stamp("ThisFile", Today()) +

@@ -239,9 +239,9 @@ TEST(StampRegionText, IsTheTextBetweenMarkerEndAndClosing) {
 }
 
 TEST(StampNameOf, NamesTheTwoStampCodes) {
-  EXPECT_EQ(StampNameOf(4), "FileSize");
-  EXPECT_EQ(StampNameOf(10), "FileUpdate");
-  EXPECT_EQ(StampNameOf(3), "");
+  EXPECT_EQ(StampNameOf(Operation::kSizeStamps), "FileSize");
+  EXPECT_EQ(StampNameOf(Operation::kDateStamps), "FileUpdate");
+  EXPECT_EQ(StampNameOf(Operation::kNewLines), "");
 }
 
 }  // namespace

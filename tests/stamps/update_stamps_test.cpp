@@ -60,7 +60,7 @@ TEST_F(UpdatePageStampsTest, PageOf12345BytesGetsItsSizeInKbytes) {
   const std::string path = site / "page.htm";
   const std::string page = PageOfLength(kSizeStamp, 12345);
   WriteFile(path, page);
-  UpdatePageStamps(tool, host, path, 4);
+  UpdatePageStamps(tool, host, path, Operation::kSizeStamps);
   std::string want = page;
   want.insert(kSizeStamp.find("<!-- /"), "12 Kbytes");
   EXPECT_EQ(ReadFile(path), want);
@@ -77,7 +77,7 @@ TEST_F(UpdatePageStampsTest, SizeIsTheLengthOnDiskBeforeTheStampChangesIt) {
     const std::string path = site / "page.htm";
     const std::string page = PageOfLength(kSizeStamp, c.length);
     WriteFile(path, page);
-    UpdatePageStamps(tool, host, path, 4);
+    UpdatePageStamps(tool, host, path, Operation::kSizeStamps);
     std::string want = page;
     want.insert(kSizeStamp.find("<!-- /"), c.text);
     EXPECT_EQ(ReadFile(path), want) << c.length;
@@ -94,7 +94,7 @@ TEST_F(UpdatePageStampsTest, PagesWithoutChangeAreNotWritten) {
   for (const std::string& path : {plain, current, other_name}) {
     SetModificationTime(path, LocalNoon(2001, 1, 5));
     const std::string before = ReadFile(path);
-    UpdatePageStamps(tool, host, path, 4);
+    UpdatePageStamps(tool, host, path, Operation::kSizeStamps);
     EXPECT_EQ(ReadFile(path), before) << path;
     EXPECT_EQ(ModificationTimeNs(path), LocalNoon(2001, 1, 5) * 1000000000) << path;
   }
@@ -116,8 +116,8 @@ TEST_F(UpdatePageStampsTest, TargetsInSubfoldersAndFolderDates) {
             "<!-- FileUpdate:\"news/old\" -->?<!-- /FileUpdate -->\r\n"
             "<!-- FileSize:news -->?<!-- /FileSize -->\r\n"
             "<!-- FileUpdate:gone -->?<!-- /FileUpdate -->\r\n");
-  UpdatePageStamps(tool, host, path, 4);
-  UpdatePageStamps(tool, host, path, 10);
+  UpdatePageStamps(tool, host, path, Operation::kSizeStamps);
+  UpdatePageStamps(tool, host, path, Operation::kDateStamps);
   EXPECT_EQ(ReadFile(path),
             "<!-- FileSize:news/pic.gif -->4 Kbytes<!-- /FileSize -->\r\n"
             "<!-- FileUpdate:news/pic.gif -->11th November, 2011<!-- /FileUpdate -->\r\n"
@@ -134,7 +134,7 @@ TEST_F(UpdatePageStampsTest, ReadOnlyPageIsReportedAndKept) {
   const std::string page = "<!-- FileSize:ThisFile -->?<!-- /FileSize -->";
   WriteFile(path, page);
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  UpdatePageStamps(tool, host, path, 4);
+  UpdatePageStamps(tool, host, path, Operation::kSizeStamps);
   EXPECT_EQ(ReadFile(path), page);
   ASSERT_EQ(host.problems.size(), 1u);
   EXPECT_EQ(host.problems[0].path, path);

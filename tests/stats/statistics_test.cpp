@@ -199,7 +199,7 @@ TEST(AddFileStats, CountsEveryFileOfTheSiteByKind) {
   WriteFile(site / ".hidden.gif", "hidden");
   Tool tool;
   RecordingHost host;
-  RunAllFilesJob(tool, host, site / "index.html", 12, true);
+  RunAllFilesJob(tool, host, site / "index.html", Operation::kFileStats, true);
   const StatTotals& t = tool.stats;
   using Tally = std::pair<std::int64_t, std::int64_t>;  // files, bytes
   EXPECT_EQ(Tally(t.q_htm, t.s_htm), Tally(3, 10));

@@ -42,16 +42,28 @@ class WalkTest : public ::testing::Test {
   void SetUp() override {
     g_seen.clear();
     g_base = dir.path() + "/";
-    table.counted.fill(Note);
-    table.newest_date = Note;
+    for (int code = 0; code <= 13; ++code) {
+      if (code != 11) rows.push_back({Operation{code}, Note, "", "", false, false, false});
+    }
+    rows.push_back({Operation::kNewestDate, Note, "", "", false, false, false});
+    table.rows = rows;
     tool.job.Operations = &table;
   }
-  std::vector<std::string> Walk(int code, bool all_files) {
+  // The row of operation, to change what the table says of it.
+  OperationRow& Row(Operation operation) {
+    for (OperationRow& row : rows) {
+      if (row.operation == operation) return row;
+    }
+    ADD_FAILURE() << "no row";
+    return rows.front();
+  }
+  std::vector<std::string> Walk(Operation operation, bool all_files) {
     g_seen.clear();
-    WalkFolder(tool, host, dir.path(), code, all_files);
+    WalkFolder(tool, host, dir.path(), operation, all_files);
     return g_seen;
   }
   TempDir dir;
+  std::vector<OperationRow> rows;
   OperationTable table;
   Tool tool;
   RecordingHost host;
@@ -63,8 +75,8 @@ TEST_F(WalkTest, PagesAreHtmThenTxtAndAllFilesTakesEveryFile) {
   for (const char* name : {"a.htm", "b.TXT", "c.html", "d.gif", "e", "f.HTM"}) {
     WriteFile(dir / name, "x");
   }
-  EXPECT_EQ(Walk(0, false), (Names{"a.htm", "c.html", "f.HTM", "b.TXT"}));
-  EXPECT_EQ(Walk(0, true), (Names{"a.htm", "b.TXT", "c.html", "d.gif", "e", "f.HTM"}));
+  EXPECT_EQ(Walk(Operation::kFindReplace, false), (Names{"a.htm", "c.html", "f.HTM", "b.TXT"}));
+  EXPECT_EQ(Walk(Operation::kFindReplace, true), (Names{"a.htm", "b.TXT", "c.html", "d.gif", "e", "f.HTM"}));
 }
 
 TEST_F(WalkTest, FilesOfAFolderComeBeforeItsSubfoldersDepthFirst) {
@@ -75,19 +87,19 @@ TEST_F(WalkTest, FilesOfAFolderComeBeforeItsSubfoldersDepthFirst) {
   ASSERT_EQ(mkdir((dir / "s0-empty").c_str(), 0755), 0);
   WriteFile(dir / ".hidden/h.htm", "x");
   WriteFile(dir / ".h.htm", "x");
-  EXPECT_EQ(Walk(0, false), (Names{"x.htm", "s1/y.htm", "s1/t/z.htm", "s2/w.htm"}));
+  EXPECT_EQ(Walk(Operation::kFindReplace, false), (Names{"x.htm", "s1/y.htm", "s1/t/z.htm", "s2/w.htm"}));
 }
 
 TEST_F(WalkTest, OnlyCountedCodesAdvanceTheFileCount) {
   WriteFile(dir / "a.htm", "x");
   WriteFile(dir / "s/b.htm", "x");
   tool.job.FileCount = 5;
-  Walk(kNewestDateCode, false);
+  Walk(Operation::kNewestDate, false);
   EXPECT_EQ(g_seen.size(), 2u);
   EXPECT_EQ(tool.job.FileCount, 5);
-  Walk(3, false);
+  Walk(Operation::kNewLines, false);
   EXPECT_EQ(tool.job.FileCount, 7);
-  Walk(55, false);  // not in the table: counted, nothing else
+  Walk(Operation{55}, false);  // not in the table: counted, nothing else
   EXPECT_TRUE(g_seen.empty());
   EXPECT_EQ(tool.job.FileCount, 9);
 }
@@ -96,14 +108,14 @@ TEST_F(WalkTest, MarkupJobsGetOnlyHtmAndHtmlPagesAndCountAndShowEveryPage) {
   for (const char* name : {"a.htm", "b.TXT", "c.Html", "s/d.txt", "s/e.HTM", "s/f.htm.txt"}) {
     WriteFile(dir / name, "x");
   }
-  table.markup_only[1] = true;
+  Row(Operation::kTagCase).markup_only = true;
   tool.job.CaptionPfx = "Markup";
   tool.job.FileTotal = 6;
-  EXPECT_EQ(Walk(1, false), (Names{"a.htm", "c.Html", "s/e.HTM"}));
+  EXPECT_EQ(Walk(Operation::kTagCase, false), (Names{"a.htm", "c.Html", "s/e.HTM"}));
   EXPECT_EQ(tool.job.FileCount, 6);
   EXPECT_EQ(host.titles, (Names{"Markup ( 3 / 6 )", "Markup ( 5 / 6 )", "Markup ( 6 / 6 )"}));
   // Every other code still gets the plain-text pages.
-  EXPECT_EQ(Walk(0, false), (Names{"a.htm", "c.Html", "b.TXT", "s/e.HTM", "s/d.txt",
+  EXPECT_EQ(Walk(Operation::kFindReplace, false), (Names{"a.htm", "c.Html", "b.TXT", "s/e.HTM", "s/d.txt",
                                    "s/f.htm.txt"}));
 }
 
@@ -111,7 +123,7 @@ TEST_F(WalkTest, CountingPassShowsTheCountingCaptionForEveryFile) {
   WriteFile(dir / "a.htm", "x");
   WriteFile(dir / "b.htm", "x");
   tool.job.CaptionPfx = "Tessarine 2: Counting Files";
-  Walk(kCountCode, false);
+  Walk(Operation::kCount, false);
   EXPECT_EQ(tool.job.FileTotal, 2);
   EXPECT_EQ(host.titles,
             (Names{"Tessarine 2: Counting Files( 1 )", "Tessarine 2: Counting Files( 2 )"}));
@@ -121,16 +133,16 @@ TEST_F(WalkTest, CountingPassRemovesWhatAnInterruptedRunLeft) {
   WriteFile(dir / "a.htm", "x");
   WriteFile(dir / "s/.ts2-Ab12Cd", "half");
   WriteFile(dir / "s/.ts2-keep", "not ours");
-  Walk(kCountCode, false);
+  Walk(Operation::kCount, false);
   EXPECT_EQ(access((dir / "s/.ts2-Ab12Cd").c_str(), F_OK), -1);
   EXPECT_EQ(access((dir / "s/.ts2-keep").c_str(), F_OK), 0);
 }
 
 TEST_F(WalkTest, RenamingDuringTheWalkNeitherSkipsNorRepeats) {
   for (const char* name : {"a.htm", "b.htm", "c.htm", "s/d.htm"}) WriteFile(dir / name, "x");
-  table.counted[7] = RenameToUpper;
-  EXPECT_EQ(Walk(7, true), (Names{"a.htm", "b.htm", "c.htm", "s/d.htm"}));
-  EXPECT_EQ(Walk(0, true), (Names{"A.HTM", "B.HTM", "C.HTM", "s/D.HTM"}));
+  Row(Operation::kUpperName).routine = RenameToUpper;
+  EXPECT_EQ(Walk(Operation::kUpperName, true), (Names{"a.htm", "b.htm", "c.htm", "s/d.htm"}));
+  EXPECT_EQ(Walk(Operation::kFindReplace, true), (Names{"A.HTM", "B.HTM", "C.HTM", "s/D.HTM"}));
 }
 
 // One page under several names: hard links, and symbolic links to it. A page job meets it once,
@@ -150,21 +162,21 @@ TEST_F(WalkTest, APageJobMeetsAPageWithSeveralNamesOnceUnderItsFirstName) {
   ASSERT_EQ(symlink(".h/page.htm", (dir / "g.htm").c_str()), 0);
   ASSERT_EQ(symlink("x/pic.gif", (dir / "h.htm").c_str()), 0);
   WriteFile(dir / "x/walk/own.htm", "x");
-  table.changes_pages[0] = true;
+  Row(Operation::kFindReplace).changes_pages = true;
 
   const Names all = {"a.htm", "b.htm", "c.htm", "f.htm", "g.htm", "h.htm", "s/d.htm", "s/e.htm",
                      "x/walk/own.htm"};
-  EXPECT_EQ(Walk(0, false), (Names{"b.htm", "f.htm", "g.htm", "h.htm", "x/walk/own.htm"}));
+  EXPECT_EQ(Walk(Operation::kFindReplace, false), (Names{"b.htm", "f.htm", "g.htm", "h.htm", "x/walk/own.htm"}));
   EXPECT_EQ(tool.job.FileCount, 9) << "every name is counted";
-  EXPECT_EQ(Walk(0, false), (Names{"b.htm", "f.htm", "g.htm", "h.htm", "x/walk/own.htm"}))
+  EXPECT_EQ(Walk(Operation::kFindReplace, false), (Names{"b.htm", "f.htm", "g.htm", "h.htm", "x/walk/own.htm"}))
       << "each walk starts afresh";
-  EXPECT_EQ(Walk(5, false), all);
+  EXPECT_EQ(Walk(Operation::kValidationLink, false), all);
 
   // A walk of a subfolder: what leads out of it is no page that this walk visits.
   g_base = dir / "x/";
   g_seen.clear();
   ASSERT_EQ(symlink("../../b.htm", (dir / "x/walk/out.htm").c_str()), 0);
-  WalkFolder(tool, host, dir / "x", 0, false);
+  WalkFolder(tool, host, dir / "x", Operation::kFindReplace, false);
   EXPECT_EQ(g_seen, (Names{"walk/out.htm", "walk/own.htm"}));
 }
 
@@ -173,7 +185,7 @@ TEST_F(WalkTest, FolderThatCannotBeListedIsReportedAndTheWalkGoesOn) {
   WriteFile(dir / "a/x.htm", "x");
   WriteFile(dir / "b/y.htm", "x");
   ASSERT_EQ(chmod((dir / "a").c_str(), 0), 0);
-  EXPECT_EQ(Walk(0, false), (Names{"b/y.htm"}));
+  EXPECT_EQ(Walk(Operation::kFindReplace, false), (Names{"b/y.htm"}));
   ASSERT_EQ(host.problems.size(), 1u);
   EXPECT_EQ(host.problems[0].path, dir / "a");
   EXPECT_EQ(host.problems[0].what.rfind("cannot list the folder: ", 0), 0u);
