@@ -29,6 +29,8 @@ struct PageCase {
   std::string result;  // the page text the job gives; "" when the page must stay as it was
   std::string ending = "\r\n";  // the line break the rewritten page ends with
 };
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+
 
 constexpr const char* kUnchanged = "";
 

@@ -131,6 +131,7 @@ struct RenameCase {
   Names top;
   Names photos;
 };
+void PrintTo(const RenameCase& c, std::ostream* os) { *os << c.name; }
 
 const RenameCase kRenameCases[] = {
     {"Upper", "upper", {"INDEX.HTML", "MY PAGE.HTM", "Photos"}, {"2ND.HTM", "PHOTO.JPG"}},

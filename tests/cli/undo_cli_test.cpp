@@ -70,6 +70,8 @@ struct UndoCase {
   std::vector<std::string> args;  // after "COMMAND SITE"
   const char* command;
 };
+void PrintTo(const UndoCase& c, std::ostream* os) { *os << c.name; }
+
 
 class UndoAfterEachJob : public ::testing::TestWithParam<UndoCase> {};
 

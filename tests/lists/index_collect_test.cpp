@@ -45,6 +45,8 @@ struct CollectCase {
   int sources;
   Entries want;  // in label order
 };
+void PrintTo(const CollectCase& c, std::ostream* os) { *os << c.name; }
+
 
 class CollectIndexTable : public ::testing::TestWithParam<CollectCase> {};
 
@@ -196,6 +198,8 @@ struct TrimCase {
   std::string_view text;
   std::string_view want;
 };
+void PrintTo(const TrimCase& c, std::ostream* os) { *os << c.name; }
+
 
 class TrimSpacesTable : public ::testing::TestWithParam<TrimCase> {};
 
@@ -225,6 +229,8 @@ struct LabelCase {
   std::string_view text;
   std::string_view want;
 };
+void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
+
 
 class AnchorLabelTable : public ::testing::TestWithParam<LabelCase> {};
 

@@ -110,6 +110,8 @@ struct PlaceCase {
   std::string label;
   std::int64_t want;  // the slot before which label belongs
 };
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
 
 class FindIndexPlaceTable : public ::testing::TestWithParam<PlaceCase> {};
 

@@ -38,6 +38,8 @@ struct SplitCase {
   std::string_view head;
   std::string_view tail;
 };
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 
 class SplitTemplateTable : public ::testing::TestWithParam<SplitCase> {};
 
@@ -66,6 +68,8 @@ struct TemplateCase {
   std::string_view text;
   bool kept;  // else the built-in template stands in
 };
+void PrintTo(const TemplateCase& c, std::ostream* os) { *os << c.name; }
+
 
 class TemplateOrBuiltInTable : public ::testing::TestWithParam<TemplateCase> {};
 
@@ -94,6 +98,8 @@ struct PathCase {
   std::string_view page_link;
   std::string_view site_path;
 };
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
 
 class PathFormsTable : public ::testing::TestWithParam<PathCase> {};
 
@@ -121,6 +127,8 @@ struct EncodeCase {
   std::string_view query;
   std::string_view visible;
 };
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
+
 
 class EncodingTable : public ::testing::TestWithParam<EncodeCase> {};
 
@@ -155,6 +163,8 @@ struct ValidationCase {
   std::string_view site_path;
   std::string_view want;
 };
+void PrintTo(const ValidationCase& c, std::ostream* os) { *os << c.name; }
+
 
 class ValidationLineTable : public ::testing::TestWithParam<ValidationCase> {};
 
@@ -191,6 +201,8 @@ struct DateCase {
   LocalDate date;
   std::string_view want;
 };
+void PrintTo(const DateCase& c, std::ostream* os) { *os << c.name; }
+
 
 class ValidationDateTable : public ::testing::TestWithParam<DateCase> {};
 
@@ -214,6 +226,8 @@ struct FileListCase {
   std::string_view page_link;
   std::string_view want;
 };
+void PrintTo(const FileListCase& c, std::ostream* os) { *os << c.name; }
+
 
 class FileListLineTable : public ::testing::TestWithParam<FileListCase> {};
 
@@ -242,6 +256,8 @@ struct IndexLineCase {
   std::string_view label;
   std::string_view want;
 };
+void PrintTo(const IndexLineCase& c, std::ostream* os) { *os << c.name; }
+
 
 class IndexEntryLineTable : public ::testing::TestWithParam<IndexLineCase> {};
 
@@ -270,6 +286,8 @@ struct NameCase {
   std::string_view page_name;
   bool refused;
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
 
 class ListPageNameTable : public ::testing::TestWithParam<NameCase> {};
 

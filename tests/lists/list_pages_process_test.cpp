@@ -239,6 +239,8 @@ struct RefusedCase {
   const char* field;  // FilNam, FilFil or IdxFil
   std::string_view page_name;
 };
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
 
 class RefusedListPageName : public ::testing::TestWithParam<RefusedCase> {};
 

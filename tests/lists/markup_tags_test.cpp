@@ -19,6 +19,8 @@ struct AttributesCase {
   Pairs want;
   std::size_t end;  // where the text after the tag begins; kNone when the page ends first
 };
+void PrintTo(const AttributesCase& c, std::ostream* os) { *os << c.name; }
+
 
 const AttributesCase kAttributesCases[] = {
     {"NoAttributes", "<a>x", {}, 3},

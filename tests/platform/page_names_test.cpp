@@ -20,6 +20,8 @@ struct LinkCase {
   const char* target;  // as the link holds it
   bool to_a_page_of_the_site;
 };
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
 
 constexpr LinkCase kLinks[] = {
     {"PageBesideIt", "link.htm", "page.htm", true},

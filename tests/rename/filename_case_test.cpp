@@ -30,6 +30,8 @@ struct NameCase {
   std::string_view lower;
   std::string_view proper;
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
 
 constexpr NameCase kNameCases[] = {
     {"IndexHtml", "index.html", "INDEX.HTML", "index.html", "Index.html"},
@@ -84,11 +86,15 @@ struct JobCase {
   Names top;
   Names news;
 };
+void PrintTo(const JobCase& c, std::ostream* os) { *os << c.name; }
 
 const JobCase kJobCases[] = {
-    {"Upper", Operation::kUpperName, {"INDEX.HTML", "MY PAGE.HTM", "News", "PHOTO.JPG"}, {"2ND.HTM", "ARCHIVE.ZIP"}},
-    {"Lower", Operation::kLowerName, {"News", "index.html", "my page.htm", "photo.jpg"}, {"2nd.htm", "archive.zip"}},
-    {"Proper", Operation::kProperName, {"Index.html", "My page.htm", "News", "Photo.jpg"}, {"2nd.htm", "Archive.zip"}},
+    {"Upper", Operation::kUpperName, {"INDEX.HTML", "MY PAGE.HTM", "News", "PHOTO.JPG"},
+     {"2ND.HTM", "ARCHIVE.ZIP"}},
+    {"Lower", Operation::kLowerName, {"News", "index.html", "my page.htm", "photo.jpg"},
+     {"2nd.htm", "archive.zip"}},
+    {"Proper", Operation::kProperName, {"Index.html", "My page.htm", "News", "Photo.jpg"},
+     {"2nd.htm", "Archive.zip"}},
 };
 
 class FilenameCaseJobTable : public FilenameCaseJob,

@@ -14,6 +14,11 @@
 #include "support/test_support.h"
 
 namespace ts2 {
+
+void PrintTo(MoveMethod method, std::ostream* os) {
+  *os << (method == MoveMethod::kAuto ? "Auto" : "LinkThenUnlink");
+}
+
 namespace {
 
 using testing::NamesIn;

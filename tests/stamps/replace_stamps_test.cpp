@@ -25,6 +25,8 @@ struct ReplaceCase {
   std::string_view page;
   std::string_view want;
 };
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+
 
 constexpr ReplaceCase kReplaceCases[] = {
     {"PageWithoutMarkersIsKept", "FileSize", "<p>plain page</p>", "<p>plain page</p>"},
@@ -207,6 +209,8 @@ struct FitsCase {
   std::size_t k;
   bool fits;
 };
+void PrintTo(const FitsCase& c, std::ostream* os) { *os << c.name; }
+
 
 constexpr FitsCase kFitsCases[] = {
     {"NoMarkerEnd", kNone, 20, false},

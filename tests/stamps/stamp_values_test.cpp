@@ -44,6 +44,8 @@ struct SizeCase {
   std::int64_t bytes;
   std::string_view text;
 };
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
 
 constexpr SizeCase kSizeCases[] = {
     {"Empty", 0, "0 bytes"},
@@ -67,6 +69,8 @@ struct DateCase {
   std::string_view file_text;
   std::string_view folder_text;
 };
+void PrintTo(const DateCase& c, std::ostream* os) { *os << c.name; }
+
 
 // Run in the C locale, so the file dates' month names are the English ones.
 const DateCase kDateCases[] = {
@@ -113,6 +117,8 @@ struct TargetCase {
   std::string_view argument;
   std::string_view target;
 };
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
 
 constexpr TargetCase kTargetCases[] = {
     {"ThisFile", "ThisFile", "/site/news/page.htm"},

@@ -62,6 +62,8 @@ struct FillCase {
   StatTotals totals;
   Rows want;
 };
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+
 
 // Totals are given in the record's order: htm, jpg, gif, png, arc, zip, oth (files, bytes).
 const FillCase kFillCases[] = {
@@ -157,6 +159,8 @@ struct ExtensionCase {
   std::string_view extension;
   FileKind kind;
 };
+void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << c.name; }
+
 
 constexpr ExtensionCase kExtensionCases[] = {
     {"Html", "/s/index.html", "HTML", FileKind::kHtml},

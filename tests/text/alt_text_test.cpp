@@ -16,6 +16,8 @@ struct AltCase {
   bool enclose;
   std::string_view want;
 };
+void PrintTo(const AltCase& c, std::ostream* os) { *os << c.name; }
+
 
 constexpr AltCase kAltCases[] = {
     {"DefaultEnclosed", R"(<IMG SRC="pic.gif">)", "Image", true,

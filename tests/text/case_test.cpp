@@ -13,6 +13,8 @@ struct LetterCaseCase {
   char c;
   int want;
 };
+void PrintTo(const LetterCaseCase& c, std::ostream* os) { *os << c.name; }
+
 
 constexpr LetterCaseCase kLetterCaseCases[] = {
     {"AtSignBeforeUpperRange", '@', kNotLetter},
@@ -49,6 +51,8 @@ struct ShiftCase {
   int in_name;
   char want;
 };
+void PrintTo(const ShiftCase& c, std::ostream* os) { *os << c.name; }
+
 
 constexpr ShiftCase kShiftCases[] = {
     {"UpperToLowerInTagName", 'A', kLowerCase, 1, 1, 0, 1, 'a'},
@@ -80,6 +84,8 @@ struct ConvertCaseCase {
   int mode;
   std::string_view want;
 };
+void PrintTo(const ConvertCaseCase& c, std::ostream* os) { *os << c.name; }
+
 
 constexpr ConvertCaseCase kConvertCaseCases[] = {
     {"ToUpper", "a Href=x1;", kUpperCase, "A HREF=X1;"},
@@ -116,6 +122,8 @@ struct ExpandCase {
   std::string_view typed;
   std::string_view want;
 };
+void PrintTo(const ExpandCase& c, std::ostream* os) { *os << c.name; }
+
 
 constexpr ExpandCase kExpandCases[] = {
     {"UpperMIsCarriageReturn", "end|Mstart", "end\rstart"},

@@ -21,6 +21,8 @@ struct FindCase {
   std::int64_t allow_wilds;
   std::string_view want;
 };
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
+
 
 constexpr FindCase kLiteralCases[] = {
     {"CaseSensitiveReplacesOnlySameCase", "Cat cat CAT", "cat", "dog", 1, 0, "Cat dog CAT"},
@@ -96,6 +98,8 @@ struct WildMatchCase {
   std::int64_t want_start;
   std::int64_t want_length;  // only when want_start is not 0
 };
+void PrintTo(const WildMatchCase& c, std::ostream* os) { *os << c.name; }
+
 
 constexpr WildMatchCase kWildMatchCases[] = {
     {"StarCoversOneCharacter", 1, "xaybz", "a*b", 2, 3},

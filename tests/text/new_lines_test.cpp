@@ -15,6 +15,8 @@ struct BreakCase {
   int format;
   std::string_view want;
 };
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
+
 
 constexpr BreakCase kBreakCases[] = {
     {"LoneCrToLf", "a\rb", kLoneLf, "a\nb"},

@@ -39,6 +39,8 @@ struct PageJob {
   std::string_view changed;
   std::string_view written;
 };
+void PrintTo(const PageJob& c, std::ostream* os) { *os << c.name; }
+
 
 const PageJob kPageJobs[] = {
     {"FindReplace", FindReplacePage,
@@ -153,6 +155,8 @@ struct NotRewritten {
   void (*setup)(Tool&);
   std::string_view bytes;
 };
+void PrintTo(const NotRewritten& c, std::ostream* os) { *os << c.name; }
+
 
 const NotRewritten kNotRewritten[] = {
     {"SameReplacement", FindReplacePage,

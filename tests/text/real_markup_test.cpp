@@ -31,6 +31,8 @@ struct MarkupJob {
   const char* name;  // also the folder of its golden files
   void (*setup)(Tool&, ProcessRequest&);
 };
+void PrintTo(const MarkupJob& c, std::ostream* os) { *os << c.name; }
+
 
 const MarkupJob kTagCaseJobs[] = {
     {"UpperNames",

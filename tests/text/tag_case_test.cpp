@@ -17,6 +17,8 @@ struct TagCase {
   bool name_only;
   std::string_view want;
 };
+void PrintTo(const TagCase& c, std::ostream* os) { *os << c.name; }
+
 
 constexpr TagCase kTagCases[] = {
     {"LinkNamesOnly", R"(<a href="Page.htm">Link</a>)", kUpperCase, true,

@@ -14,6 +14,8 @@ struct EndingCase {
   std::string_view read_ending;  // the breaks the page ended with when it was read
   std::string_view want;
 };
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+
 
 const EndingCase kEndingCases[] = {
     {"EveryBreakLfGivesLf", "a\nb\nc", "\r\n", "\n"},
