@@ -109,7 +109,8 @@ bool InsertAltTextInto(std::string_view page, std::string_view default_alt, bool
       if (from == kNone) break;
       continue;
     }
-    if (page.compare(open, kCdataOpen.size(), kCdataOpen) == 0) {
+    if (name < page.size() && page[name] == '!' &&
+        page.compare(open, kCdataOpen.size(), kCdataOpen) == 0) {
       from = page.find(kCdataClose, name);
       if (from == kNone) break;
       continue;

@@ -14,17 +14,7 @@ bool EndsTagName(char c) { return IsSpace(c) || c == '/' || c == '>'; }
 
 }  // namespace
 
-bool SpellsAt(std::string_view text, std::size_t position, std::string_view word) {
-  if (position > text.size() || text.size() - position < word.size()) return false;
-  for (std::size_t k = 0; k < word.size(); ++k) {
-    const char c = text[position + k];
-    const char upper = LetterCase(c) == kLowerCase ? static_cast<char>(c - 32) : c;
-    if (upper != word[k]) return false;
-  }
-  return true;
-}
-
-std::string_view TextElementAt(std::string_view page, std::size_t name) {
+std::string_view NamedTextElementAt(std::string_view page, std::size_t name) {
   std::size_t end = name;
   while (end < page.size() && LetterCase(page[end]) != kNotLetter) ++end;
   if (end < page.size() && !EndsTagName(page[end])) return {};
