@@ -5,10 +5,12 @@
 // tests/expected/real-markup/; apart from that, the bytes that no job may change are checked
 // on their own.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,7 +34,6 @@ struct MarkupJob {
   void (*setup)(Tool&, ProcessRequest&);
 };
 void PrintTo(const MarkupJob& c, std::ostream* os) { *os << c.name; }
-
 
 const MarkupJob kTagCaseJobs[] = {
     {"UpperNames",
@@ -274,6 +275,65 @@ TEST_P(AltTextOnRealMarkup, OnlyAltAttributesAreInserted) {
 auto JobName = [](const auto& row) { return std::string(row.param.name); };
 INSTANTIATE_TEST_SUITE_P(Jobs, TagCaseOnRealMarkup, ::testing::ValuesIn(kTagCaseJobs), JobName);
 INSTANTIATE_TEST_SUITE_P(Jobs, AltTextOnRealMarkup, ::testing::ValuesIn(kAltTextJobs), JobName);
+
+// Every file below folder by its path from there, with its bytes (links followed).
+std::map<std::string, std::string> FilesBelow(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path().string());
+    }
+  }
+  return files;
+}
+
+// The jobs that are not about markup, over the same pages and under more names: a hard link
+// and a symbolic link of the index page. They change nothing of pages that hold nothing of
+// theirs, and the list pages are all they add.
+TEST(OtherJobsOnRealMarkup, ChangeOnlyWhatTheyExistToChange) {
+  TempDir dir;
+  const std::string site = dir / "site";
+  testing::CopyFixture("real-markup", site);
+  ASSERT_EQ(link((site + "/index.html").c_str(), (site + "/doc/same.html").c_str()), 0);
+  ASSERT_EQ(symlink("index.html", (site + "/link.html").c_str()), 0);
+  const auto before = FilesBelow(site);
+
+  Tool tool;
+  RecordingHost host;
+  ProcessRequest request;
+  request.FldrData = site + "/index.html";
+  request.RepDta = "Zyxwvutsr";
+  request.RpWDta = "nothing";
+  request.NewLines = true;  // the pages already break lines with CR LF, the default
+  request.DSSChk = true;
+  request.ValChk = true;
+  request.IdxChk = true;
+  Process(tool, host, request);
+  EXPECT_TRUE(host.problems.empty());
+  auto after = FilesBelow(site);
+  for (const char* list_page : {"vld.html", "fls.html", "idx.html"}) {
+    EXPECT_EQ(after.erase(list_page), 1u) << list_page;
+  }
+  EXPECT_EQ(after, before);
+
+  // A word of the running text changes under every name of the page, and only once.
+  request = ProcessRequest{};
+  request.FldrData = site + "/index.html";
+  request.RepDta = "query";
+  request.RpWDta = "question";
+  Process(tool, host, request);
+  std::string want = ReadFile(std::string(TS2_FIXTURES) + "/real-markup/index.html");
+  for (std::size_t at = want.find("query"); at != std::string::npos;
+       at = want.find("query", at + 7)) {
+    want.replace(at, 5, "question");
+  }
+  EXPECT_EQ(ReadFile(site + "/index.html"), want);
+  EXPECT_EQ(ReadFile(site + "/doc/same.html"), want);
+  EXPECT_EQ(ReadFile(site + "/link.html"), want);
+  EXPECT_EQ(fs::hard_link_count(site + "/index.html"), 2u);
+  EXPECT_TRUE(fs::is_symlink(site + "/link.html"));
+  EXPECT_TRUE(host.problems.empty());
+}
 
 }  // namespace
 }  // namespace ts2
