@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "links/link_check.h"
 #include "lists/index.h"
 #include "lists/list_pages.h"
 #include "lists/validation_page.h"
@@ -56,6 +57,7 @@ constexpr OperationRow kRows[] = {
     {kCount, nullptr, "Tessarine 2: Counting Files", "", false, false, false},
     {kFileStats, AddFileStats, "Tessarine 2: Getting File Stats", "stats", false, false, false},
     {kIndex, CollectPageIndex, "Tessarine 2: Creating Index", "", kReads, false, false},
+    {kLinkCheck, CheckPageLinks, "Tessarine 2: Checking Links", "", kReads, false, false},
     {kNewestDate, NoteNewestDate, "", "", false, false, false},
 };
 constexpr OperationTable kOperations{kRows};
@@ -256,6 +258,31 @@ void Process(Tool& tool, JobHost& host, const ProcessRequest& request) {
     if (request.IdxChk) RunIndexPages(tool, host);
   }
   host.SetTitle(kIdleTitle);
+}
+
+std::optional<std::vector<BrokenLink>> CheckSiteLinks(Tool& tool, JobHost& host,
+                                                      const std::string& folder_label,
+                                                      const LinkCheckOptions& options) {
+  if (folder_label.empty()) return std::nullopt;
+  tool.job.Operations = &Operations();
+  tool.job.SiteRoot = SiteRootOf(host, folder_label);
+  std::optional<std::vector<BrokenLink>> broken;
+  if (!tool.job.SiteRoot.empty()) {
+    CountPass(tool, host, false);
+    LinkCheck check(tool.job.SiteRoot, options);
+    {
+      // The check lives only here: the job state never keeps it past the walk.
+      struct Feeding {
+        JobState& job;
+        ~Feeding() { job.Links = nullptr; }
+      } feeding{tool.job};
+      tool.job.Links = &check;
+      RunWalk(tool, host, Operation::kLinkCheck);
+    }
+    broken = check.Finish(host);
+  }
+  host.SetTitle(kIdleTitle);
+  return broken;
 }
 
 bool RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label,

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "links/link_check.h"
 #include "walk/job_host.h"
 #include "walk/tool.h"
 #include "walk/walker.h"
@@ -33,6 +36,13 @@ void Process(Tool& tool, JobHost& host, const ProcessRequest& request);
 // names no site.
 bool RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label,
                     Operation operation, bool all_files);
+
+// Counts the site's pages, then checks the local links of every .htm and .html page (code 14);
+// the title ends as "Tessarine 2". Returns the broken links in walk order, or nothing, having
+// walked nothing, when folder_label names no site.
+std::optional<std::vector<BrokenLink>> CheckSiteLinks(Tool& tool, JobHost& host,
+                                                      const std::string& folder_label,
+                                                      const LinkCheckOptions& options);
 
 // The site folder that a folder label names, or why it names none.
 struct SiteRoot {

@@ -17,6 +17,7 @@
 namespace ts2 {
 
 struct OperationTable;
+class LinkCheck;
 
 // One entry of the index, linked in label order. Slots are never moved or removed.
 struct IndexEntry {
@@ -109,6 +110,8 @@ struct JobState {
   std::unordered_map<std::string, DateStampsSeen> DateStamps;
   // True during the first of the two date walks: what it writes, the second one reads again.
   bool AnotherDateWalkFollows = false;
+  // The link check that the current walk feeds, while one runs.
+  LinkCheck* Links = nullptr;
 };
 
 }  // namespace ts2

@@ -26,6 +26,7 @@ enum class Operation : int {
   kCount = 11,
   kFileStats = 12,
   kIndex = 13,
+  kLinkCheck = 14,
   kNewestDate = 101,  // the nested walk of a folder's date stamp
 };
 
