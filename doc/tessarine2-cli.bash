@@ -3,7 +3,7 @@ _tessarine2_cli() {
   local cur prev words cword
   _init_completion || return
 
-  local commands="process upper lower proper stats undo prefs"
+  local commands="process upper lower proper stats links undo prefs"
   local globals="--set --quiet -q --help -h --version"
   local command="" i
   for ((i = 1; i < cword; i++)); do
@@ -34,6 +34,7 @@ _tessarine2_cli() {
     process) options+=" --replace --with --yes --tag-case --alt-text --new-lines --stamps
                         --validation --index --defaults" ;;
     stats) options+=" --json" ;;
+    links) options+=" --json --anchors" ;;
     prefs) options+=" --save" ;;
   esac
   if [[ "$cur" == -* ]] || [ "$command" = prefs ]; then

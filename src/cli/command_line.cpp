@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,24 @@ void PrintStats(const Tool& tool, bool json) {
   }
 }
 
+void PrintBrokenLinks(const std::vector<BrokenLink>& broken, bool json) {
+  std::string text;
+  if (json) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const BrokenLink& link : broken) {
+      list.push_back({{"page", link.page},
+                      {"line", link.line},
+                      {"target", link.target},
+                      {"reason", link.reason}});
+    }
+    // Names and links are the pages' bytes; replace what is not UTF-8 rather than fail.
+    text = list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  } else {
+    for (const BrokenLink& link : broken) text += BrokenLinkLine(link) + "\n";
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 struct Options {
   std::vector<std::string> sets;
   bool quiet = false;
@@ -175,11 +194,30 @@ struct Options {
   bool index = false;
   bool defaults = false;
   bool json = false;
+  bool anchors = false;
   bool save = false;
 };
 
-int Run(CLI::App& app, const Options& o, CLI::App* process, CLI::App* upper, CLI::App* lower,
-        CLI::App* proper, CLI::App* stats, CLI::App* prefs_command, CLI::App* undo) {
+// The commands, once parsed.
+struct Commands {
+  CLI::App* process;
+  CLI::App* upper;
+  CLI::App* lower;
+  CLI::App* proper;
+  CLI::App* stats;
+  CLI::App* links;
+  CLI::App* undo;
+  CLI::App* prefs;
+};
+
+int Run(CLI::App& app, const Options& o, const Commands& commands) {
+  CLI::App* process = commands.process;
+  CLI::App* upper = commands.upper;
+  CLI::App* lower = commands.lower;
+  CLI::App* stats = commands.stats;
+  CLI::App* links = commands.links;
+  CLI::App* undo = commands.undo;
+  CLI::App* prefs_command = commands.prefs;
   if (o.version) {
     std::printf("tessarine2-cli %s\n", kVersion);
     return 0;
@@ -218,7 +256,8 @@ int Run(CLI::App& app, const Options& o, CLI::App* process, CLI::App* upper, CLI
   RecoverUnfinishedCommands(host);
 
   std::string label = FolderLabel(o.site);
-  if (!stats->parsed()) host.ShowSiteFolder(ResolveSiteRoot(label).root);
+  // Only a command that writes names its folder first.
+  if (!stats->parsed() && !links->parsed()) host.ShowSiteFolder(ResolveSiteRoot(label).root);
   if (undo->parsed()) {
     UndoCommand(host, label);
   } else if (process->parsed()) {
@@ -237,8 +276,13 @@ int Run(CLI::App& app, const Options& o, CLI::App* process, CLI::App* upper, CLI
   } else if (stats->parsed()) {
     tool.stats = StatTotals{};
     if (RunAllFilesJob(tool, host, label, Operation::kFileStats, true)) PrintStats(tool, o.json);
+  } else if (links->parsed()) {
+    LinkCheckOptions options;
+    options.anchors = o.anchors;
+    std::optional<std::vector<BrokenLink>> broken = CheckSiteLinks(tool, host, label, options);
+    if (broken) PrintBrokenLinks(*broken, o.json);
+    if (broken && !broken->empty()) return 1;
   } else {
-    (void)proper;
     Operation rename = upper->parsed()   ? Operation::kUpperName
                        : lower->parsed() ? Operation::kLowerName
                                          : Operation::kProperName;
@@ -289,10 +333,14 @@ int RunCommandLine(int argc, char** argv) {
   CLI::App* proper = AddSiteCommand(app, "proper", "rename every file to Proper case", o);
   CLI::App* stats = AddSiteCommand(app, "stats", "print the statistics of the site's files", o);
   stats->add_flag("--json", o.json);
+  CLI::App* links =
+      AddSiteCommand(app, "links", "list the local links of the pages that lead to no file", o);
+  links->add_flag("--json", o.json);
+  links->add_flag("--anchors", o.anchors);
   CLI::App* undo = AddSiteCommand(app, "undo", "undo the last command over the site", o);
   CLI::App* prefs = app.add_subcommand("prefs", "print the preferences, or --save them");
   prefs->add_flag("--save", o.save);
-  for (CLI::App* command : {process, upper, lower, proper, stats, undo, prefs}) {
+  for (CLI::App* command : {process, upper, lower, proper, stats, links, undo, prefs}) {
     command->set_help_flag();
   }
 
@@ -320,7 +368,7 @@ int RunCommandLine(int argc, char** argv) {
   std::reverse(args.begin(), args.end());
   try {
     app.parse(args);
-    return Run(app, o, process, upper, lower, proper, stats, prefs, undo);
+    return Run(app, o, {process, upper, lower, proper, stats, links, undo, prefs});
   } catch (const CLI::ParseError& e) {
     return usage_error(e.what());
   } catch (const UsageError& e) {

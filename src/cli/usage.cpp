@@ -27,6 +27,10 @@ constexpr std::array kProcessOptions = {
 constexpr std::array kStatsOptions = {
     OptionHelp{"--json", "print the rows as one JSON array"},
 };
+constexpr std::array kLinksOptions = {
+    OptionHelp{"--json", "print the broken links as one JSON array"},
+    OptionHelp{"--anchors", "also check that each #fragment names an anchor of its page"},
+};
 constexpr std::array kPrefsOptions = {
     OptionHelp{"--save", "write the preferences, with any --set, to choices.ts2"},
 };
@@ -41,6 +45,10 @@ constexpr std::array kCommands = {
     CommandHelp{"proper", "proper SITE", "Renames every file of the site to Proper case.", {}},
     CommandHelp{"stats", "stats SITE [--json]",
                 "Prints files, bytes and percent of the site's files by kind.", kStatsOptions},
+    CommandHelp{"links", "links SITE [--json] [--anchors]",
+                "Lists every local link of the site's .htm and .html pages that leads to no "
+                "file, as PAGE:LINE: TARGET: REASON.",
+                kLinksOptions},
     CommandHelp{"undo", "undo SITE",
                 "Undoes the newest command over the site; run it again to go further back.",
                 {}},

@@ -413,8 +413,8 @@ TEST_F(ProcessCli, ATerminalRunNamesTheSiteFolderItWrites) {
               std::string::npos)
         << args[0] << ": " << run.err;
   }
-  // Undo names the site in its own summary line; stats writes nothing.
-  for (const Args& args : {Args{"undo", "site"}, Args{"stats", "site"}}) {
+  // Undo names the site in its own summary line; stats and links write nothing.
+  for (const Args& args : {Args{"undo", "site"}, Args{"stats", "site"}, Args{"links", "site"}}) {
     CliRun run = testing::RunCliOnTerminal(args, dir.path());
     EXPECT_EQ(run.err.find("site folder"), std::string::npos) << args[0] << run.err;
   }
