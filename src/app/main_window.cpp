@@ -93,6 +93,7 @@ MainWindow::~MainWindow() {
   delete pref_vald_;
   delete statistics_;
   delete about_;
+  delete links_;
 }
 
 const std::string& MainWindow::FolderPath() const { return FldrData_->Path(); }
@@ -189,6 +190,7 @@ void MainWindow::BuildMenus() {
   QMenu* file = add_menu("MenuFile", "&File");
   add_item(file, "MenuSelDir", "&Select Folder", &MainWindow::onSelectFolder);
   add_item(file, "MenuStats", "&Statistics", &MainWindow::onStatistics);
+  add_item(file, "MenuLinks", "Check &Links", &MainWindow::onCheckLinks);
   undo_ = add_item(file, "MenuUndo", "&Undo Last Command", &MainWindow::onUndo);
   // The journals can change under the window (the command line, another window).
   connect(file, &QMenu::aboutToShow, this, &MainWindow::UpdateUndo);
@@ -249,21 +251,31 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   delete pref_vald_;
   delete statistics_;
   delete about_;
+  delete links_;
   event->accept();
 }
 
 void MainWindow::RunCommand(const std::function<void()>& command) {
-  if (busy_) return;
-  busy_ = true;
-  host_.Begin();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  setEnabled(false);
+  if (!BeginCommand()) return;
   try {
     command();
   } catch (const std::exception& e) {
     host_.ReportProblem(kIdleTitle, e.what());
     host_.SetTitle(kIdleTitle);
   }
+  EndCommand();
+}
+
+bool MainWindow::BeginCommand() {
+  if (busy_) return false;
+  busy_ = true;
+  host_.Begin();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  setEnabled(false);
+  return true;
+}
+
+void MainWindow::EndCommand() {
   host_.Flush();
   // Clicks and keys that came while the command ran were held back; they reach the window
   // now, while it is still disabled, so that none of them starts anything afterwards.
@@ -353,6 +365,31 @@ void MainWindow::onStatistics() {
   statistics_ = new StatisticsWindow(tool_.stats);
   connect(statistics_, &QDialog::finished, this, &MainWindow::onOtherWindowDone);
   OpenBeside(statistics_, 500, 500);
+}
+
+void MainWindow::onCheckLinks() {
+  std::string folder = FolderPath();
+  if (folder.empty() || !BeginCommand()) return;
+  link_check_ = std::make_unique<LinkCheckRun>(tool_, folder, LinkCheckOptions{});
+  // Queued: the signals come from the check's thread and are handled here, between events.
+  connect(link_check_.get(), &LinkCheckRun::progress, this,
+          [this](const QString& caption) { setWindowTitle(caption); }, Qt::QueuedConnection);
+  connect(link_check_.get(), &LinkCheckRun::finished, this, &MainWindow::onLinkCheckDone,
+          Qt::QueuedConnection);
+  link_check_->Start();
+}
+
+void MainWindow::onLinkCheckDone() {
+  std::unique_ptr<LinkCheckRun> run = std::move(link_check_);
+  if (!run) return;
+  run->Wait();
+  for (const Problem& problem : run->Problems()) host_.ReportProblem(problem.path, problem.what);
+  EndCommand();
+  if (close_pending_ || !run->Result()) return;
+  delete links_;
+  links_ = new LinksWindow(*run->Result());
+  connect(links_, &QDialog::finished, this, &MainWindow::onOtherWindowDone);
+  OpenBeside(links_, 500, 500);
 }
 
 void MainWindow::onQuit() { close(); }

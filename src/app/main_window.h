@@ -4,10 +4,13 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/about_window.h"
+#include "app/link_check_run.h"
+#include "app/links_window.h"
 #include "app/pref_dialogs.h"
 #include "app/statistics_window.h"
 #include "app/widgets.h"
@@ -48,6 +51,7 @@ class MainWindow : public QMainWindow {
   PrefIndxDialog* prefIndx() const { return pref_indx_; }
   PrefValdDialog* prefVald() const { return pref_vald_; }
   StatisticsWindow* statistics() const { return statistics_; }
+  LinksWindow* links() const { return links_; }
   AboutWindow* about() const { return about_; }
 
  public slots:
@@ -61,6 +65,7 @@ class MainWindow : public QMainWindow {
   void onLower();
   void onProper();
   void onStatistics();
+  void onCheckLinks();
   void onUndo();
   void onQuit();
   void onMainPrefs();
@@ -80,6 +85,11 @@ class MainWindow : public QMainWindow {
   // Runs one command with the hourglass, the window disabled and the title for progress;
   // afterwards lists what went wrong, if anything did.
   void RunCommand(const std::function<void()>& command);
+  // The two halves of RunCommand, for a command that runs on a thread of its own: Begin
+  // returns false, starting nothing, while another command runs.
+  bool BeginCommand();
+  void EndCommand();
+  void onLinkCheckDone();
   void RunFilenameJob(Operation operation);
   // Shows another window beside this one, without modality, and disables this one until
   // the other closes (or, for a preference dialog, until its Set).
@@ -112,6 +122,8 @@ class MainWindow : public QMainWindow {
   QPointer<PrefValdDialog> pref_vald_;
   QPointer<StatisticsWindow> statistics_;
   QPointer<AboutWindow> about_;
+  QPointer<LinksWindow> links_;
+  std::unique_ptr<LinkCheckRun> link_check_;  // while a check runs
   QAction* undo_ = nullptr;
 };
 

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/main_window.h"
@@ -206,7 +207,8 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QStringList>("items");
     QTest::newRow("MenuFile") << "&File"
                               << QStringList{"MenuSelDir=&Select Folder", "MenuStats=&Statistics",
-                                             "MenuUndo=&Undo Last Command", "MenuQuitTS=&Quit"};
+                                             "MenuLinks=Check &Links", "MenuUndo=&Undo Last Command",
+                                             "MenuQuitTS=&Quit"};
     QTest::newRow("MenuPrefs") << "&Preferences"
                                << QStringList{"MenuMainPrefs=&Main", "MenuIndxPrefs=&Indexing",
                                               "MenuValdPrefs=&Validation", "MenuSavePrefs=&Save Preferences"};
@@ -695,6 +697,64 @@ class MainWindowTest : public QObject {
     QCOMPARE(value("s_fls"), QStringLiteral(" 8"));
     QCOMPARE(value("p_fls"), QStringLiteral(" 100"));
     QCOMPARE(main_->windowTitle(), QStringLiteral("Tessarine 2"));
+  }
+
+  void checkLinksListsTheBrokenLinksInOneWindow() {
+    StartOnSite({{"index.htm", "<a href=\"gone.htm\">\r\n<img src=\"Logo.gif\">"},
+                 {"logo.gif", "G"},
+                 {"news/a.htm", "<a href=\"../index.htm\"><a href=\"../../out.htm\">"}});
+    QStringList titles;
+    connect(main_.get(), &QWidget::windowTitleChanged, this,
+            [&titles](const QString& title) { titles << title; });
+    Find<QAction>("MenuLinks")->trigger();
+    // The check runs on its own thread; the window waits for it, disabled.
+    QVERIFY(main_->Busy());
+    QVERIFY(!main_->isEnabled());
+    QVERIFY(QApplication::overrideCursor() != nullptr);
+    QTRY_VERIFY(main_->links() != nullptr);
+    QCOMPARE(main_->links()->Text(),
+             QStringLiteral("index.htm:1: gone.htm: no such file\n"
+                            "index.htm:2: Logo.gif: letter case differs from logo.gif\n"
+                            "news/a.htm:1: ../../out.htm: leads out of the site"));
+    QVERIFY(!main_->Busy());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY(main_->host().Problems().empty());
+    QVERIFY(std::any_of(titles.begin(), titles.end(), [](const QString& title) {
+      return title.startsWith(QStringLiteral("Tessarine 2: Checking Links ("));
+    }));
+    QCOMPARE(titles.last(), QStringLiteral("Tessarine 2"));
+    QCOMPARE(main_->windowTitle(), QStringLiteral("Tessarine 2"));
+    QVERIFY(!main_->isEnabled());
+    QVERIFY(main_->links()->isVisible());
+    QVERIFY(!main_->links()->isModal());
+    main_->links()->close();
+    QVERIFY(main_->isEnabled());
+  }
+
+  void checkLinksWithoutBrokenLinksSaysSo() {
+    StartOnSite({{"index.htm", "<a href=\"index.htm\"><a href=\"mailto:me@example.com\">"}});
+    Find<QAction>("MenuLinks")->trigger();
+    QTRY_VERIFY(main_->links() != nullptr);
+    QCOMPARE(main_->links()->Text(), QStringLiteral("No broken links"));
+  }
+
+  void checkLinksWithoutAFolderDoesNothing() {
+    Start();
+    Find<QAction>("MenuLinks")->trigger();
+    QVERIFY(!main_->Busy());
+    QVERIFY(main_->isEnabled());
+    QApplication::processEvents();
+    QCOMPARE(main_->links(), nullptr);
+  }
+
+  void closingWhileTheLinkCheckRunsWaitsForItsEnd() {
+    StartOnSite({{"index.htm", "<a href=\"gone.htm\">"}});
+    Find<QAction>("MenuLinks")->trigger();
+    QVERIFY(!main_->close());
+    QVERIFY(main_->isVisible());
+    QTRY_VERIFY(!main_->isVisible());
+    QVERIFY(!main_->Busy());
+    QCOMPARE(main_->links(), nullptr);
   }
 
   void statisticsWithoutAFolderShowZeros() {

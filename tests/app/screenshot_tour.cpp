@@ -113,6 +113,25 @@ int main(int argc, char** argv) {
   Shoot(main.about(), QStringLiteral("about"));
   main.about()->close();
 
+  // A page of the kind a rename or a move leaves behind, so that the list has lines to show.
+  ts2test::WriteBytes(site + "/news/autumn.htm",
+                      "<h1>Autumn</h1>\r\n<img src=\"../Images/Logo.gif\" alt=\"\">\r\n"
+                      "<p>See <a href=\"spring.html\">spring</a>, the <a href=\"../../old/gate.htm\">"
+                      "old gate</a>\r\nand <a href=\"../docs/rules.htm#water\">the rules</a>.\r\n"
+                      "<div style=\"background: url('../images/leaves.jpg')\"></div>\r\n");
+  Trigger(main, "MenuLinks");
+  for (int i = 0; i < 500 && main.links() == nullptr; ++i) {
+    QApplication::processEvents();
+    QThread::msleep(10);
+  }
+  if (main.links() == nullptr) {
+    std::fputs("ts2_screenshot_tour: the link check never ended\n", stderr);
+    ++failures;
+  } else {
+    Shoot(main.links(), QStringLiteral("links"));
+    main.links()->close();
+  }
+
   ShootModalThen(QStringLiteral("get_dir"), [&] { Trigger(main, "MenuSelDir"); });
   main.findChild<QLineEdit*>(QStringLiteral("RepDta"))->setText(QStringLiteral("Tessarine"));
   ShootModalThen(QStringLiteral("confirm_deletion"), [&] {
