@@ -22,6 +22,7 @@ const std::vector<Target>& Targets() {
       {"new_lines", FuzzNewLines},       {"stamps", FuzzStamps},
       {"index", FuzzIndex},              {"template", FuzzTemplate},
       {"choices", FuzzChoices},          {"links", FuzzLinks},
+      {"link_scan", FuzzLinkScan},
   };
   return targets;
 }

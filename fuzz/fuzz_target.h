@@ -69,5 +69,6 @@ void FuzzIndex(const std::uint8_t* data, std::size_t size);
 void FuzzTemplate(const std::uint8_t* data, std::size_t size);
 void FuzzChoices(const std::uint8_t* data, std::size_t size);
 void FuzzLinks(const std::uint8_t* data, std::size_t size);
+void FuzzLinkScan(const std::uint8_t* data, std::size_t size);
 
 }  // namespace ts2::fuzz

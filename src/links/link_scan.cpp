@@ -22,8 +22,9 @@ enum ByteClass : std::uint8_t {
 
 constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
   std::array<std::uint8_t, 256> classes{};
-  for (unsigned char c : {'\t', '\n', '\f', '\r', ' '}) {
-    classes[c] = kSpace | kEndsTagName | kEndsAttribute | kEndsUnquoted | kBeforeName;
+  for (char c : {'\t', '\n', '\f', '\r', ' '}) {
+    classes[static_cast<unsigned char>(c)] =
+        kSpace | kEndsTagName | kEndsAttribute | kEndsUnquoted | kBeforeName;
   }
   classes['/'] = kEndsTagName | kEndsAttribute | kBeforeName;
   classes['>'] = kEndsTagName | kEndsAttribute | kEndsUnquoted;
