@@ -199,7 +199,7 @@ struct Options {
 };
 
 // The commands, once parsed.
-struct Commands {
+struct ParsedCommands {
   CLI::App* process;
   CLI::App* upper;
   CLI::App* lower;
@@ -210,14 +210,7 @@ struct Commands {
   CLI::App* prefs;
 };
 
-int Run(CLI::App& app, const Options& o, const Commands& commands) {
-  CLI::App* process = commands.process;
-  CLI::App* upper = commands.upper;
-  CLI::App* lower = commands.lower;
-  CLI::App* stats = commands.stats;
-  CLI::App* links = commands.links;
-  CLI::App* undo = commands.undo;
-  CLI::App* prefs_command = commands.prefs;
+int Run(CLI::App& app, const Options& o, const ParsedCommands& command) {
   if (o.version) {
     std::printf("tessarine2-cli %s\n", kVersion);
     return 0;
@@ -232,13 +225,15 @@ int Run(CLI::App& app, const Options& o, const Commands& commands) {
   CliHost host(o.quiet, o.yes ? DeletionAnswer::kYes : DeletionAnswer::kAsk);
   if (load.found && !load.complete) {
     std::string path = ChoicesPath(tool.AppPath);
-    if (!load.error.empty()) host.Warn(path + ": cannot read (" + load.error + "); the defaults stand");
+    if (!load.error.empty()) {
+      host.Warn(path + ": cannot read (" + load.error + "); the defaults stand");
+    }
     for (const ChoicesProblem& problem : load.problems) {
       host.Warn(path + ": " + DescribeChoicesProblem(problem));
     }
   }
 
-  if (prefs_command->parsed()) {
+  if (command.prefs->parsed()) {
     if (o.save) {
       std::string error = SavePreferences(tool.prefs, tool.AppPath);
       if (!error.empty()) host.ReportProblem(ChoicesPath(tool.AppPath), error);
@@ -257,10 +252,10 @@ int Run(CLI::App& app, const Options& o, const Commands& commands) {
 
   std::string label = FolderLabel(o.site);
   // Only a command that writes names its folder first.
-  if (!stats->parsed() && !links->parsed()) host.ShowSiteFolder(ResolveSiteRoot(label).root);
-  if (undo->parsed()) {
+  if (!command.stats->parsed() && !command.links->parsed()) host.ShowSiteFolder(ResolveSiteRoot(label).root);
+  if (command.undo->parsed()) {
     UndoCommand(host, label);
-  } else if (process->parsed()) {
+  } else if (command.process->parsed()) {
     ProcessRequest request;
     request.FldrData = label;
     request.RepDta = o.replace;
@@ -273,18 +268,18 @@ int Run(CLI::App& app, const Options& o, const Commands& commands) {
     request.ValChk = o.validation || (o.defaults && p.ValChk == 1);
     request.IdxChk = o.index || (o.defaults && p.IdxChk == 1);
     Process(tool, host, request);
-  } else if (stats->parsed()) {
+  } else if (command.stats->parsed()) {
     tool.stats = StatTotals{};
     if (RunAllFilesJob(tool, host, label, Operation::kFileStats, true)) PrintStats(tool, o.json);
-  } else if (links->parsed()) {
+  } else if (command.links->parsed()) {
     LinkCheckOptions options;
     options.anchors = o.anchors;
     std::optional<std::vector<BrokenLink>> broken = CheckSiteLinks(tool, host, label, options);
     if (broken) PrintBrokenLinks(*broken, o.json);
     if (broken && !broken->empty()) return 1;
   } else {
-    Operation rename = upper->parsed()   ? Operation::kUpperName
-                       : lower->parsed() ? Operation::kLowerName
+    Operation rename = command.upper->parsed()   ? Operation::kUpperName
+                       : command.lower->parsed() ? Operation::kLowerName
                                          : Operation::kProperName;
     RunAllFilesJob(tool, host, label, rename, true);
   }
