@@ -31,6 +31,7 @@ class ThreadHost : public JobHost {
   void ReportProblem(std::string_view path, std::string_view what) override {
     problems_.push_back({std::string(path), std::string(what)});
   }
+  void ReportSummary(std::string_view) override {}  // the links window is the check's summary
 
  private:
   LinkCheckRun& run_;
