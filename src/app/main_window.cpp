@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QWindow>
 
@@ -16,6 +17,7 @@
 #include "app/about_window.h"
 #include "app/pictures.h"
 #include "app/pref_dialogs.h"
+#include "app/problems_window.h"
 #include "app/statistics_window.h"
 #include "platform/file_system.h"
 #include "process/journal_commands.h"
@@ -66,6 +68,13 @@ MainWindow::MainWindow(const std::string& app_path, QWidget* parent)
   setCentralWidget(client);
   BuildControls(client);
   BuildMenus();
+  // Below the controls: what the last command did. The window grows by its height only.
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("StatusText"));
+  status_->setTextFormat(Qt::PlainText);
+  statusBar()->setObjectName(QStringLiteral("StatusBar"));
+  statusBar()->setSizeGripEnabled(false);
+  statusBar()->addWidget(status_, 1);
   // The client area below the menu bar has the window's size, and the user cannot change it.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -236,7 +245,8 @@ void MainWindow::ShowStartupProblems() {
   problems.swap(startup_problems_);
   std::vector<std::string> summaries;
   summaries.swap(startup_summaries_);
-  ShowOutcome(this, summaries, problems);
+  ShowStatus(summaries, problems.size());
+  ShowOutcome(this, summaries, problems, ResolveSiteRoot(FolderPath()).root);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -283,9 +293,20 @@ void MainWindow::EndCommand() {
   setEnabled(true);
   QApplication::restoreOverrideCursor();
   busy_ = false;
-  ShowOutcome(this, host_.Summaries(), host_.Problems());
+  ShowStatus(host_.Summaries(), host_.Problems().size());
+  ShowOutcome(this, host_.Summaries(), host_.Problems(), ResolveSiteRoot(FolderPath()).root);
   UpdateUndo();
   if (close_pending_) close();
+}
+
+void MainWindow::ShowStatus(const std::vector<std::string>& summaries, std::size_t problems) {
+  QStringList parts;
+  for (const std::string& line : summaries) parts << QString::fromLocal8Bit(line);
+  parts << (problems == 0   ? QStringLiteral("no problems")
+            : problems == 1 ? QStringLiteral("1 problem")
+                            : QStringLiteral("%1 problems").arg(static_cast<qulonglong>(problems)));
+  status_->setText(parts.join(QStringLiteral("; ")));
+  status_->setToolTip(parts.join(QLatin1Char('\n')));
 }
 
 void MainWindow::UpdateUndo() { undo_->setEnabled(CanUndo(FolderPath())); }

@@ -96,6 +96,8 @@ class MainWindow : public QMainWindow {
   void OpenBeside(QWidget* window, int left_twips, int top_twips);
   void onOtherWindowDone();
   void ShowStartupProblems();
+  // Puts the summary lines and the number of problems of the last command in the status bar.
+  void ShowStatus(const std::vector<std::string>& summaries, std::size_t problems);
   // Enables Undo Last Command when a command over the chosen site can be undone.
   void UpdateUndo();
 
@@ -104,6 +106,7 @@ class MainWindow : public QMainWindow {
   bool busy_ = false;
   bool close_pending_ = false;
   bool shown_before_ = false;
+  QLabel* status_ = nullptr;
   std::vector<Problem> startup_problems_;
   std::vector<std::string> startup_summaries_;
 

@@ -289,21 +289,6 @@ void ShowProblems(QWidget* parent, const std::vector<Problem>& problems) {
   box.exec();
 }
 
-void ShowOutcome(QWidget* parent, const std::vector<std::string>& summaries,
-                 const std::vector<Problem>& problems) {
-  if (summaries.empty() && problems.empty()) return;
-  QStringList lines;
-  for (const std::string& line : summaries) lines << QString::fromLocal8Bit(line);
-  if (!problems.empty()) lines << ProblemsText(problems);
-  bool bad = !problems.empty();
-  QMessageBox box(bad ? QMessageBox::Warning : QMessageBox::Information,
-                  bad ? QStringLiteral("Tessarine 2: Problems") : QStringLiteral("Tessarine 2"),
-                  lines.join(QLatin1Char('\n')), QMessageBox::Ok, parent);
-  box.setObjectName(bad ? QStringLiteral("Problems") : QStringLiteral("Summary"));
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
-}
-
 void PlaceBeside(QWidget* window, const QWidget* anchor, int left_twips, int top_twips) {
   QPoint at = anchor->pos() + QPoint(Px(left_twips), Px(top_twips));
   if (const QScreen* screen = anchor->screen()) {

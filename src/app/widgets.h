@@ -136,20 +136,16 @@ std::string TextBytes(const QLineEdit* edit);
 std::optional<std::string> ChooseHtmlFile(QWidget* parent, const QString& host_name,
                                           const QString& title);
 
-// One problem a command reported: where, and what.
+// One problem a command reported: where, what, and the job that met it ("" outside a job).
 struct Problem {
   std::string path;
   std::string what;
+  std::string job{};
 };
 
 // Shows one message box that lists the problems: the first 20 and a count of the rest.
 void ShowProblems(QWidget* parent, const std::vector<Problem>& problems);
 
-// After a command: the problems as ShowProblems shows them, with the summary lines above
-// them; or, with no problems, the summary lines alone in an information box. Nothing when
-// both are empty.
-void ShowOutcome(QWidget* parent, const std::vector<std::string>& summaries,
-                 const std::vector<Problem>& problems);
 
 // Returns the lines of that message box's text.
 QString ProblemsText(const std::vector<Problem>& problems);

@@ -50,8 +50,19 @@ bool WindowHost::ConfirmDeletion() {
   return AskDeletion(window_);
 }
 
+// The job of a caption: "Tessarine 2: Find and replace ( 3 / 10 )" gives "Find and replace".
+std::string JobOfCaption(std::string_view caption) {
+  constexpr std::string_view kPrefix = "Tessarine 2: ";
+  if (caption.substr(0, kPrefix.size()) != kPrefix) return {};
+  caption.remove_prefix(kPrefix.size());
+  std::size_t counts = caption.find('(');
+  if (counts != std::string_view::npos) caption = caption.substr(0, counts);
+  while (!caption.empty() && caption.back() == ' ') caption.remove_suffix(1);
+  return std::string(caption);
+}
+
 void WindowHost::ReportProblem(std::string_view path, std::string_view what) {
-  problems_.push_back({std::string(path), std::string(what)});
+  problems_.push_back({std::string(path), std::string(what), JobOfCaption(caption_)});
 }
 
 void WindowHost::ReportSummary(std::string_view line) { summaries_.emplace_back(line); }

@@ -47,6 +47,10 @@ class WindowHost : public JobHost {
   std::vector<std::string> summaries_;
 };
 
+// Returns the job that a progress caption shows, without the program's name and the counts;
+// "" for a caption of no job.
+std::string JobOfCaption(std::string_view caption);
+
 // The question asked before find and replace deletes the matches, as a message box over
 // parent: Yes and No, Yes the default, no icon. Returns true for Yes.
 bool AskDeletion(QWidget* parent);

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "app/problems_window.h"
 #include "app_test_support.h"
 #include "settings/prefs.h"
 
@@ -285,16 +287,15 @@ class MainWindowTest : public QObject {
     QString text;
     QString title;
     AnswerModal([&](QWidget* modal) {
-      auto* box = qobject_cast<QMessageBox*>(modal);
       title = modal->windowTitle();
-      text = box ? box->text() : QString();
+      if (auto* window = qobject_cast<ts2::ProblemsWindow*>(modal)) text = window->AllText();
       modal->close();
     });
     Start();
     QTRY_VERIFY(!text.isEmpty());
     QCOMPARE(title, QStringLiteral("Tessarine 2: Problems"));
     QVERIFY2(text.contains(Work("choices.ts2") +
-                           ": line 2, TagCase: the line holds no item for it; the default stands"),
+                           "\t\tline 2, TagCase: the line holds no item for it; the default stands"),
              qPrintable(text));
   }
 
@@ -482,17 +483,12 @@ class MainWindowTest : public QObject {
     Click("DoItBtn");
     QVERIFY(ts2test::TreeBytes(Work("site")) != before);
     QVERIFY(undo->isEnabled());
-    // Undo says what it did, as the command line does, in a box of its own.
-    QString summary;
-    ts2test::AnswerModal([&](QWidget* modal) {
-      if (modal->objectName() == QStringLiteral("Summary")) {
-        summary = qobject_cast<QMessageBox*>(modal)->text();
-      }
-      modal->close();
-    });
     undo->trigger();
+    // Undo says what it did, as the command line does, in the status bar.
+    const QString summary = Find<QLabel>("StatusText")->text();
     QVERIFY2(summary.startsWith(QStringLiteral("undid the process of ") + Work("site")),
              qPrintable(summary));
+    QVERIFY(summary.endsWith(QStringLiteral("; no problems")));
     QVERIFY(main_->host().Problems().empty());
     QCOMPARE(ts2test::TreeBytes(Work("site")), before);
     QVERIFY(!undo->isEnabled());
@@ -583,36 +579,61 @@ class MainWindowTest : public QObject {
     QVERIFY(!main_->isVisible());
   }
 
-  void problemsOfACommandAreListedInOneMessageBox() {
+  void problemsOfACommandAreListedInOneWindowWithTheirJobs() {
     StartOnSite({{"index.htm", "old\r\n"}, {"locked.htm", "old\r\n"}});
     QFile::setPermissions(Work("site/locked.htm"), QFile::ReadOwner | QFile::ReadGroup);
     Find<QLineEdit>("RepDta")->setText("old");
     Find<QLineEdit>("RpWDta")->setText("new");
     QString title;
     QString text;
-    int boxes = 0;
+    QString heading;
+    int windows = 0;
     AnswerModal([&](QWidget* modal) {
-      ++boxes;
+      ++windows;
       title = modal->windowTitle();
-      text = qobject_cast<QMessageBox*>(modal)->text();
+      text = qobject_cast<ts2::ProblemsWindow*>(modal)->AllText();
+      heading = modal->findChild<QLabel*>(QStringLiteral("ProblemsHeading"))->text();
       modal->close();
     });
     Click("DoItBtn");
-    QCOMPARE(boxes, 1);
+    QCOMPARE(windows, 1);
     QCOMPARE(title, QStringLiteral("Tessarine 2: Problems"));
-    QVERIFY(text.startsWith("A problem was reported:\n" + Work("site/locked.htm") + ": "));
+    QCOMPARE(heading, QStringLiteral("A problem was reported:"));
+    QVERIFY2(text.startsWith(QStringLiteral("locked.htm\tFind and replace\t")), qPrintable(text));
+    QCOMPARE(text.count('\n'), 1);
+    QCOMPARE(Find<QLabel>("StatusText")->text(), QStringLiteral("1 problem"));
     QCOMPARE(ReadBytes(Work("site/index.htm")), QByteArray("new\r\n"));
     QCOMPARE(ReadBytes(Work("site/locked.htm")), QByteArray("old\r\n"));
   }
 
-  void problemsBeyondTwentyAreCounted() {
+  // Every problem is a row, in the order reported; rows copy and save as tab-separated lines.
+  void problemsWindowListsThemAllAndCopiesAndSavesThem() {
     std::vector<ts2::Problem> problems;
-    for (int i = 0; i < 23; ++i) problems.push_back({"/site/p" + std::to_string(i), "cannot read"});
-    QStringList lines = ts2::ProblemsText(problems).split('\n');
-    QCOMPARE(lines.size(), 22);
-    QCOMPARE(lines.front(), QStringLiteral("23 problems were reported:"));
-    QCOMPARE(lines[20], QStringLiteral("/site/p19: cannot read"));
-    QCOMPARE(lines.back(), QStringLiteral("... and 3 more."));
+    for (int i = 0; i < 23; ++i) {
+      problems.push_back({"/site/p" + std::to_string(i) + ".htm", "cannot read", "Tag case"});
+    }
+    problems.push_back({"/elsewhere/x.htm", "a long line", ""});
+    ts2::ProblemsWindow window({"undid something"}, problems, "/site");
+    const QStringList rows = window.AllText().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 24);
+    QCOMPARE(rows.front(), QStringLiteral("p0.htm\tTag case\tcannot read"));
+    QCOMPARE(rows[22], QStringLiteral("p22.htm\tTag case\tcannot read"));
+    QCOMPARE(rows.back(), QStringLiteral("/elsewhere/x.htm\t\ta long line"));
+    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("ProblemsHeading"))->text(),
+             QStringLiteral("undid something\n24 problems were reported:"));
+
+    auto* list = window.findChild<QTreeWidget*>(QStringLiteral("ProblemList"));
+    list->topLevelItem(3)->setSelected(true);
+    list->topLevelItem(1)->setSelected(true);
+    QCOMPARE(window.SelectedText(),
+             QStringLiteral("p1.htm\tTag case\tcannot read\np3.htm\tTag case\tcannot read\n"));
+
+    static QString chosen;
+    chosen = Work("problems.txt");
+    ts2::SetSaveFileChooserForTest([](QWidget*) { return chosen; });
+    window.findChild<QPushButton*>(QStringLiteral("SaveAsText"))->click();
+    ts2::SetSaveFileChooserForTest(nullptr);
+    QCOMPARE(QString::fromLocal8Bit(ReadBytes(chosen)), window.AllText());
   }
 
   void filenameButtonsRenameEveryFile_data() {

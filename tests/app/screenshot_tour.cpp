@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "app/main_window.h"
+#include "app/problems_window.h"
 #include "app_test_support.h"
 
 namespace {
@@ -138,8 +139,17 @@ int main(int argc, char** argv) {
     main.findChild<QPushButton*>(QStringLiteral("DoItBtn"))->click();
   });
   ShootModalThen(QStringLiteral("problems"), [&] {
-    ts2::ShowProblems(&main, {{"/site/locked.htm", "cannot write the page: Permission denied"},
-                              {"/site/news/old.htm", "cannot read the page: Input/output error"}});
+    std::vector<ts2::Problem> problems = {
+        {"/site/locked.htm", "cannot write the page: Permission denied", "Find and replace"},
+        {"/site/news/old.htm", "cannot read the page: Input/output error", "HTML Tag Case Conversion"},
+        {"/site/choices/broken.htm",
+         "changed by another program during the command; not rewritten", "File Size Checking"}};
+    for (int i = 0; i < 40; ++i) {
+      problems.push_back({"/site/archive/" + std::to_string(2000 + i) + "/index.htm",
+                          "is a symbolic link that leads out of the site; not rewritten",
+                          "File Datestamp Checking"});
+    }
+    ts2::ShowOutcome(&main, {}, problems, "/site");
   });
   return failures == 0 ? 0 : 1;
 }
