@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -368,6 +369,14 @@ int RunCommandLine(int argc, char** argv) {
     return usage_error(e.what());
   } catch (const UsageError& e) {
     return usage_error(e.message);
+  } catch (const std::bad_alloc&) {
+    // Each page is whole on disk: a page is only written once its whole new text exists, and
+    // what the command changed is in its journal.
+    std::fputs("tessarine2-cli: not enough memory; the command stopped\n", stderr);
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tessarine2-cli: the command stopped: %s\n", e.what());
+    return 1;
   }
 }
 

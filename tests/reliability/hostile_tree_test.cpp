@@ -629,6 +629,30 @@ TEST(HostilePages, APageTooLargeForTheMemoryLeftIsNamedAndTheWalkGoesOn) {
   EXPECT_EQ(Bytes(w.Path("small.htm")), "<p>newer</p>\r\n");
 }
 
+// An allocation that fails outside a page's own job still ends the program with a named line
+// and exit 1, never an abort.
+TEST(HostilePages, NoAllocationFailureEndsTheProgramUnnamed) {
+  if (kSanitized) GTEST_SKIP() << "an address-space limit and the sanitizers' shadow memory";
+  Workspace w;
+  mkdir(w.Site().c_str(), 0755);
+  const std::size_t blocks = (std::size_t{64} << 20) / kBlock.size();
+  WriteBlocks(w.Path("huge.htm"), blocks);
+  std::string huge = Bytes(w.Path("huge.htm"));
+  ASSERT_EQ(RunProgram(FindReplace(w.Site(), "old", "newer"), w.Cwd()).status, 0);
+  for (std::uint64_t room : {std::uint64_t{0}, huge.size() / 4, huge.size() / 2}) {
+    RunOptions options;
+    options.address_limit = kProgramAllowance + room;
+    RunResult run = RunProgram({"undo", w.Site()}, w.Cwd(), options);
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << " " << run.err;
+    if (run.status != 0) {
+      EXPECT_FALSE(run.err.empty()) << "a failed undo says why";
+    } else {
+      EXPECT_TRUE(Bytes(w.Path("huge.htm")) == huge);
+      break;
+    }
+  }
+}
+
 TEST(HostileTrees, FiftyThousandFilesInOneFolder) {
   if (kSanitized) GTEST_SKIP() << "left to the plain build, to keep the sanitizer run short";
   Workspace w;
