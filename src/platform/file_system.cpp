@@ -9,36 +9,23 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <memory>
 
-#include "platform/journal.h"
+#include "platform/ascii.h"
+#include "platform/descriptor.h"
+#include "platform/error_text.h"
+#include "platform/journal_writer.h"
 #include "platform/write_checks.h"
 
 namespace ts2 {
 namespace {
-
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
 
 // 0 for the "*.htm" group (htm and html), 1 for "*.txt", -1 for anything else.
 int PageGroup(std::string_view name) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return -1;
   std::string_view ext = name.substr(dot + 1);
-  if (EqualsIgnoringAsciiCase(ext, "htm") || EqualsIgnoringAsciiCase(ext, "html")) return 0;
-  if (EqualsIgnoringAsciiCase(ext, "txt")) return 1;
+  if (SameIgnoringAsciiCase(ext, "htm") || SameIgnoringAsciiCase(ext, "html")) return 0;
+  if (SameIgnoringAsciiCase(ext, "txt")) return 1;
   return -1;
 }
 
@@ -74,8 +61,8 @@ void SortListing(std::vector<std::string>& names) {
 bool ListingBefore(std::string_view a, std::string_view b) {
   std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    auto ua = static_cast<unsigned char>(UpperAscii(a[i]));
-    auto ub = static_cast<unsigned char>(UpperAscii(b[i]));
+    auto ua = static_cast<unsigned char>(AsciiUpper(a[i]));
+    auto ub = static_cast<unsigned char>(AsciiUpper(b[i]));
     if (ua != ub) return ua < ub;
   }
   if (a.size() != b.size()) return a.size() < b.size();
@@ -97,14 +84,13 @@ Listing ListSubfolders(const std::string& folder) {
 FolderListing ListFolder(const std::string& folder, ListMode mode, bool remove_temporaries) {
   FolderListing listing;
   std::vector<std::string> texts;
-  DirHandle dir(opendir(folder.empty() ? "/" : folder.c_str()));
-  if (!dir) {
+  FolderHandle dir = FolderHandle::ToList(folder);
+  if (!dir.IsOpen()) {
     listing.error = ErrorText(errno);
     return listing;
   }
-  int dir_fd = dirfd(dir.get());
-  errno = 0;
-  while (const dirent* entry = readdir(dir.get())) {
+  const int dir_fd = dir.Fd();
+  while (const dirent* entry = dir.Next()) {
     std::string_view name = entry->d_name;
     if (name.front() == '.') {
       struct stat st {};
@@ -122,7 +108,6 @@ FolderListing ListFolder(const std::string& folder, ListMode mode, bool remove_t
         if (group >= 0) (group == 0 ? listing.files : texts).emplace_back(name);
       }
     }
-    errno = 0;
   }
   if (errno != 0) listing.error = ErrorText(errno);
   SortListing(listing.files);
@@ -183,26 +168,19 @@ bool SignatureSettled(const FileSignature& signature) {
   return age_ns > step_ns;
 }
 
-bool IsSymbolicLink(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 namespace {
 LastRead g_last_read;
 
-const PendingPage* PendingFor(const struct stat& st) {
+std::optional<JournalWriter::MadeState> MadeFor(const struct stat& st) {
   JournalWriter* journal = ActiveJournal();
-  return journal == nullptr ? nullptr : journal->Pending(st.st_dev, st.st_ino);
+  return journal == nullptr ? std::nullopt : journal->MadeStateOf(st.st_dev, st.st_ino);
 }
 }  // namespace
 
 std::optional<std::int64_t> FileLength(const std::string& path) {
   struct stat st {};
   if (path.empty() || stat(path.c_str(), &st) != 0) return std::nullopt;
-  if (const PendingPage* page = PendingFor(st)) {
-    return page->Length();
-  }
+  if (const auto made = MadeFor(st)) return made->length;
   return static_cast<std::int64_t>(st.st_size);
 }
 
@@ -215,12 +193,11 @@ std::optional<LocalDate> LocalDateOf(std::int64_t seconds) {
 
 namespace {
 int g_folder_scopes = 0;
-std::string g_folder;      // the folder that g_folder_fd was opened by, while a scope lives
-int g_folder_fd = -1;
+std::string g_folder;      // the folder that g_folder_handle was opened by, while a scope lives
+FolderHandle g_folder_handle;
 
 void ForgetFolder() {
-  if (g_folder_fd >= 0) close(g_folder_fd);
-  g_folder_fd = -1;
+  g_folder_handle = FolderHandle();
   g_folder.clear();
 }
 
@@ -231,13 +208,13 @@ int StatInFolder(const std::string& path, struct stat* st) {
     return stat(path.c_str(), st);
   }
   const std::string_view folder(path.data(), slash);
-  if (g_folder_fd < 0 || folder != g_folder) {
+  if (!g_folder_handle.IsOpen() || folder != g_folder) {
     ForgetFolder();
-    g_folder_fd = open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (g_folder_fd < 0) return stat(path.c_str(), st);
+    g_folder_handle = FolderHandle::ToReach(std::string(folder));
+    if (!g_folder_handle.IsOpen()) return stat(path.c_str(), st);
     g_folder = folder;
   }
-  return fstatat(g_folder_fd, path.c_str() + slash + 1, st, 0);
+  return fstatat(g_folder_handle.Fd(), path.c_str() + slash + 1, st, 0);
 }
 }  // namespace
 
@@ -251,7 +228,7 @@ std::optional<LocalDate> ModificationDate(const std::string& path) {
   struct stat st {};
   if (path.empty() || StatInFolder(path, &st) != 0) return std::nullopt;
   std::int64_t seconds = st.st_mtim.tv_sec;
-  if (const PendingPage* page = PendingFor(st)) seconds = page->mtime_sec;
+  if (const auto made = MadeFor(st)) seconds = made->mtime_sec;
   return LocalDateOf(seconds);
 }
 
@@ -267,9 +244,9 @@ PathInfo InfoOf(const std::string& path) {
   info.length = static_cast<std::int64_t>(st.st_size);
   info.id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   std::int64_t seconds = st.st_mtim.tv_sec;
-  if (const PendingPage* page = PendingFor(st)) {
-    info.length = page->Length();
-    seconds = page->mtime_sec;
+  if (const auto made = MadeFor(st)) {
+    info.length = made->length;
+    seconds = made->mtime_sec;
   }
   info.date = LocalDateOf(seconds);
   return info;
@@ -284,13 +261,6 @@ std::string MonthName(int month) {
   char text[128];
   std::size_t n = std::strftime(text, sizeof text, "%B", &date);
   return std::string(text, n);
-}
-
-std::string ErrorText(int err) {
-  char buffer[256];
-  // GNU strerror_r may return a static text instead of filling the buffer.
-  const char* text = strerror_r(err, buffer, sizeof buffer);
-  return text;
 }
 
 namespace {
@@ -325,11 +295,9 @@ bool ReadsWaitForTheDisk() { return g_reads_wait; }
 void PrefetchFiles(const std::string& folder, const std::vector<std::string>& names,
                    std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to && i < names.size(); ++i) {
-    int fd = open(JoinPath(folder, names[i]).c_str(),
-                  O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) continue;
-    (void)posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
-    close(fd);
+    Descriptor fd(open(JoinPath(folder, names[i]).c_str(),
+                       O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    if (fd.IsOpen()) (void)posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_WILLNEED);
   }
 }
 
@@ -339,33 +307,16 @@ std::string ReadFile(const std::string& path, std::string& out, bool as_made) {
   // Until this read succeeds, no text is the last one read: a buffer at the same place may
   // hold other bytes.
   g_last_read.buffer = nullptr;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return ErrorText(errno);
+  Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd.IsOpen()) return ErrorText(errno);
   struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    int err = errno;
-    close(fd);
-    return ErrorText(err);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    return "not a regular file";
-  }
-  if (const PendingPage* page = as_made ? PendingFor(st) : nullptr) {
-    if (!page->held) {
-      close(fd);
-      out = page->content;
-      return {};
-    }
-    // The held text is made from the bytes on disk, read through this very descriptor.
+  if (fstat(fd.Get(), &st) != 0) return ErrorText(errno);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (JournalWriter* journal = as_made ? ActiveJournal() : nullptr) {
     std::string error;
-    out = ActiveJournal()->HeldText(*page, error, fd, &st);
-    close(fd);
-    return error;
+    if (journal->ReadAsMade(fd.Get(), st, out, error)) return error;
   }
-  std::string error = ReadOpenFile(fd, st, out);
-  close(fd);
-  return error;
+  return ReadOpenFile(fd.Get(), st, out);
 }
 }  // namespace
 
@@ -426,25 +377,6 @@ std::string ReadFileOnDisk(const std::string& path, std::string& out) {
 
 namespace {
 
-std::string ParentOf(const std::string& path) {
-  std::size_t slash = path.rfind(kSeparator);
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ErrorText(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
 mode_t NewFileMode() {
   static const mode_t mode = [] {
     mode_t mask = umask(022);
@@ -466,28 +398,30 @@ std::string ReplaceThroughTemporary(const std::string& path, std::string_view he
   if (exists) {
     if (std::string refusal = WriteRefusal(path, old); !refusal.empty()) return refusal;
   }
-  std::string folder = ParentOf(path);
+  std::string folder = FolderOfPath(path);
   if (std::string refusal = FolderWriteRefusal(folder); !refusal.empty()) return refusal;
 
   std::string temp = folder == "." ? std::string(".ts2-XXXXXX") : JoinPath(folder, ".ts2-XXXXXX");
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return "cannot create a temporary file: " + ErrorText(errno);
+  Descriptor fd(mkostemp(temp.data(), O_CLOEXEC));
+  if (!fd.IsOpen()) return "cannot create a temporary file: " + ErrorText(errno);
 
-  std::string error = WriteAll(fd, head);
-  if (error.empty()) error = WriteAll(fd, tail);
+  std::string error = WriteAll(fd.Get(), head);
+  if (error.empty()) error = WriteAll(fd.Get(), tail);
   if (error.empty()) {
     if (exists) {
       // chown may fail for an ordinary user; the page then belongs to whoever runs the tool.
-      if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-        (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+      if (fchown(fd.Get(), old.st_uid, old.st_gid) != 0) {
+        (void)fchown(fd.Get(), static_cast<uid_t>(-1), old.st_gid);
       }
     }
-    if (fchmod(fd, exists ? (old.st_mode & 07777) : NewFileMode()) != 0) error = ErrorText(errno);
+    if (fchmod(fd.Get(), exists ? (old.st_mode & 07777) : NewFileMode()) != 0) {
+      error = ErrorText(errno);
+    }
   }
-  if (error.empty() && fdatasync(fd) != 0) error = ErrorText(errno);
+  if (error.empty() && fdatasync(fd.Get()) != 0) error = ErrorText(errno);
   struct stat written {};
-  const bool dated = error.empty() && fstat(fd, &written) == 0;
-  if (close(fd) != 0 && error.empty()) error = ErrorText(errno);
+  const bool dated = error.empty() && fstat(fd.Get(), &written) == 0;
+  if (const int err = fd.Close(); err != 0 && error.empty()) error = ErrorText(err);
   if (error.empty() && rename(temp.c_str(), path.c_str()) != 0) error = ErrorText(errno);
   if (!error.empty()) {
     unlink(temp.c_str());
@@ -541,6 +475,20 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
   if (path.empty() || path.back() != kSeparator) path.push_back(kSeparator);
   path.append(name);
   return path;
+}
+
+std::string ParentFolder(const std::string& path) {
+  if (path.empty()) return path;
+  std::string folder = path.substr(0, path.size() - 1);
+  while (!folder.empty() && folder.back() != kSeparator) folder.pop_back();
+  if (!folder.empty()) folder.pop_back();
+  return folder;
+}
+
+std::string FolderOfPath(const std::string& path) {
+  const std::size_t slash = path.rfind(kSeparator);
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string(1, kSeparator) : path.substr(0, slash);
 }
 
 }  // namespace ts2

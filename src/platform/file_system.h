@@ -95,9 +95,6 @@ std::optional<FileSignature> SignatureOf(const std::string& path);
 // same step as the last one could otherwise leave the signature as it was.
 bool SignatureSettled(const FileSignature& signature);
 
-// Returns true if and only if path itself (not its target) is a symbolic link.
-bool IsSymbolicLink(const std::string& path);
-
 // Lookups of length, date and bytes see a page as the running command has made it, also
 // while its new text waits in the journal's batch.
 
@@ -140,9 +137,6 @@ PathInfo InfoOf(const std::string& path);
 
 // Returns the locale's full name of month 1..12 (strftime "%B"), bytes as the C library gives.
 std::string MonthName(int month);
-
-// Returns the text of errno value err, as strerror gives it.
-std::string ErrorText(int err);
 
 // Reads the whole file at path into out. Returns an empty text on success, else what failed;
 // a file that yields fewer or more bytes than its size is a failure, never a cut text.
@@ -221,5 +215,14 @@ std::string CurrentFolder();
 
 // Joins folder and name with one separator ("/" + "a" gives "/a").
 std::string JoinPath(std::string_view folder, std::string_view name);
+
+// Returns the folder that holds path as the walk names folders: path without its last
+// component and the separator before it; the top folder's own files give "" (the root is then
+// the top folder itself).
+std::string ParentFolder(const std::string& path);
+
+// Returns the folder that holds path as the system takes it: "/" for a file in the top folder,
+// "." for a bare name.
+std::string FolderOfPath(const std::string& path);
 
 }  // namespace ts2

@@ -5,14 +5,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <memory>
+
+#include "platform/descriptor.h"
+#include "platform/error_text.h"
 
 namespace ts2 {
 namespace {
-
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
 
 PathKind KindOfMode(mode_t mode) {
   if (S_ISREG(mode)) return PathKind::kFile;
@@ -24,19 +22,15 @@ PathKind KindOfMode(mode_t mode) {
 
 FolderEntries ListFolderEntries(const std::string& folder) {
   FolderEntries listing;
-  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.empty() ? "/" : folder.c_str()));
-  if (!dir) {
+  FolderHandle dir = FolderHandle::ToList(folder);
+  if (!dir.IsOpen()) {
     listing.error = ErrorText(errno);
     return listing;
   }
-  const int dir_fd = dirfd(dir.get());
-  errno = 0;
-  while (const dirent* entry = readdir(dir.get())) {
+  const int dir_fd = dir.Fd();
+  while (const dirent* entry = dir.Next()) {
     std::string_view name = entry->d_name;
-    if (name == "." || name == "..") {
-      errno = 0;
-      continue;
-    }
+    if (name == "." || name == "..") continue;
     PathKind kind = PathKind::kOther;
     if (entry->d_type == DT_REG) {
       kind = PathKind::kFile;
@@ -49,7 +43,6 @@ FolderEntries ListFolderEntries(const std::string& folder) {
                                                           : PathKind::kMissing;
     }
     listing.entries.push_back({std::string(name), kind});
-    errno = 0;
   }
   if (errno != 0) listing.error = ErrorText(errno);
   return listing;

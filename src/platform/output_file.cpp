@@ -6,27 +6,20 @@
 
 #include <cerrno>
 
+#include "platform/error_text.h"
 #include "platform/file_system.h"
-#include "platform/journal.h"
+#include "platform/journal_writer.h"
 #include "platform/write_checks.h"
 
 namespace ts2 {
 namespace {
 constexpr std::size_t kFlushSize = 1 << 16;
-
-std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.rfind(kSeparator);
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
 }  // namespace
 
-OutputFile::~OutputFile() {
-  if (fd_ >= 0) close(fd_);
-}
+OutputFile::~OutputFile() = default;
 
 std::string OutputFile::Open(const std::string& target) {
-  if (fd_ >= 0) Close();
+  if (fd_.IsOpen()) Close();
   target_ = target;
   error_.clear();
   buffer_.clear();
@@ -39,42 +32,39 @@ std::string OutputFile::Open(const std::string& target) {
   } else if (errno != ENOENT) {
     return ErrorText(errno);
   }
-  if (std::string refusal = FolderWriteRefusal(FolderOf(target)); !refusal.empty()) return refusal;
+  if (std::string refusal = FolderWriteRefusal(FolderOfPath(target)); !refusal.empty()) return refusal;
   if (JournalWriter* journal = ActiveJournal()) {
     if (std::string error = journal->NoteListPageOpen(target); !error.empty()) return error;
   }
   hasher_ = ContentHasher();
-  fd_ = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd_ < 0) return "cannot create: " + ErrorText(errno);
+  fd_ = Descriptor(
+      open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+  if (!fd_.IsOpen()) return "cannot create: " + ErrorText(errno);
   return {};
 }
 
 void OutputFile::Write(std::string_view text) {
-  if (fd_ < 0 || !error_.empty()) return;
+  if (!fd_.IsOpen() || !error_.empty()) return;
   buffer_.append(text);
   hasher_.Add(text);
   if (buffer_.size() >= kFlushSize) Flush();
 }
 
 void OutputFile::Flush() {
-  std::string_view rest = buffer_;
-  while (!rest.empty() && error_.empty()) {
-    ssize_t n = write(fd_, rest.data(), rest.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error_ = "cannot write: " + ErrorText(errno);
-      break;
+  if (error_.empty()) {
+    if (std::string error = WriteAll(fd_.Get(), buffer_); !error.empty()) {
+      error_ = "cannot write: " + error;
     }
-    rest.remove_prefix(static_cast<std::size_t>(n));
   }
   buffer_.clear();
 }
 
 std::string OutputFile::Close() {
-  if (fd_ < 0) return error_;
+  if (!fd_.IsOpen()) return error_;
   Flush();
-  if (close(fd_) != 0 && error_.empty()) error_ = "cannot write: " + ErrorText(errno);
-  fd_ = -1;
+  if (const int err = fd_.Close(); err != 0 && error_.empty()) {
+    error_ = "cannot write: " + ErrorText(err);
+  }
   if (JournalWriter* journal = ActiveJournal(); journal != nullptr && error_.empty()) {
     journal->NoteListPageClosed(target_, hasher_.Length(), hasher_.Value());
   }

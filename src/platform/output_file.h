@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/journal.h"
+#include "platform/content_hash.h"
+#include "platform/descriptor.h"
 
 namespace ts2 {
 
@@ -20,7 +21,6 @@ class OutputFile {
   // what failed. A symbolic link, a folder, a file or folder without write permission are refused.
   std::string Open(const std::string& target);
 
-  bool IsOpen() const { return fd_ >= 0; }
   const std::string& Target() const { return target_; }
 
   // Appends text; a failure is kept and returned by Close.
@@ -32,7 +32,7 @@ class OutputFile {
  private:
   void Flush();
 
-  int fd_ = -1;
+  Descriptor fd_;
   std::string target_;
   std::string buffer_;
   std::string error_;

@@ -9,13 +9,10 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/descriptor.h"
+
 namespace ts2 {
 namespace {
-
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 struct FreeCloser {
   void operator()(char* text) const { std::free(text); }
@@ -31,21 +28,18 @@ FileId IdOf(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-// Counts the names of the folder open at dir_fd and below it; takes the descriptor over.
-void CountNamesIn(int dir_fd, std::map<FileId, std::int64_t>& counts) {
-  DirHandle dir(fdopendir(dir_fd));
-  if (!dir) {
-    close(dir_fd);
-    return;
-  }
-  const int fd = dirfd(dir.get());
-  while (const dirent* entry = readdir(dir.get())) {
+// Counts the names of the folder open at folder and below it.
+void CountNamesIn(Descriptor folder, std::map<FileId, std::int64_t>& counts) {
+  FolderHandle dir = FolderHandle::ToList(std::move(folder));
+  if (!dir.IsOpen()) return;
+  const int fd = dir.Fd();
+  while (const dirent* entry = dir.Next()) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == ".." || entry->d_type == DT_LNK) continue;
     if (entry->d_type == DT_DIR) {
       // Opened by name without following a link: a folder swapped for one is not walked.
-      int sub = openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (sub >= 0) CountNamesIn(sub, counts);
+      Descriptor sub(openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (sub.IsOpen()) CountNamesIn(std::move(sub), counts);
       continue;
     }
     struct stat st {};
@@ -53,8 +47,8 @@ void CountNamesIn(int dir_fd, std::map<FileId, std::int64_t>& counts) {
     if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
       ++counts[IdOf(st)];
     } else if (S_ISDIR(st.st_mode)) {
-      int sub = openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (sub >= 0) CountNamesIn(sub, counts);
+      Descriptor sub(openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (sub.IsOpen()) CountNamesIn(std::move(sub), counts);
     }
   }
 }
@@ -97,8 +91,8 @@ bool LeadsToAPageBelow(const std::string& path, const std::string& root) {
 
 std::map<FileId, std::int64_t> CountNamesBelow(const std::string& root) {
   std::map<FileId, std::int64_t> counts;
-  int fd = open(root.empty() ? "/" : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) CountNamesIn(fd, counts);
+  Descriptor top(open(root.empty() ? "/" : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (top.IsOpen()) CountNamesIn(std::move(top), counts);
   return counts;
 }
 

@@ -9,8 +9,10 @@
 #include <random>
 #include <string_view>
 
+#include "platform/descriptor.h"
+#include "platform/error_text.h"
 #include "platform/file_system.h"
-#include "platform/journal.h"
+#include "platform/journal_writer.h"
 
 namespace ts2 {
 namespace {
@@ -21,21 +23,6 @@ constexpr std::string_view kTemporaryPrefix = ".ts2-";
 constexpr std::string_view kTemporarySuffix = ".renaming";
 constexpr std::size_t kTemporaryRandom = 6;
 constexpr int kTemporaryTries = 100;
-
-class FolderHandle {
- public:
-  explicit FolderHandle(const std::string& folder)
-      : fd_(open(folder.empty() ? "/" : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
-  FolderHandle(const FolderHandle&) = delete;
-  FolderHandle& operator=(const FolderHandle&) = delete;
-  ~FolderHandle() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 int MoveByLink(int dir_fd, const std::string& from, const std::string& to) {
   // Flags 0: a symbolic link gets a second name itself, its target is not followed.
@@ -122,9 +109,9 @@ bool IsRenameTemporaryName(const std::string& name) {
 
 std::string RenameThroughTemporary(const std::string& folder, const std::string& old_name,
                                    const std::string& new_name, MoveMethod method) {
-  FolderHandle dir(folder);
-  if (dir.fd() < 0) return "cannot reach the folder: " + ErrorText(errno);
-  return TwoStepRename(dir.fd(), folder, old_name, new_name, method);
+  const FolderHandle dir = FolderHandle::ToReach(folder);
+  if (!dir.IsOpen()) return "cannot reach the folder: " + ErrorText(errno);
+  return TwoStepRename(dir.Fd(), folder, old_name, new_name, method);
 }
 
 std::string RenameInFolder(const std::string& folder, const std::string& old_name,
@@ -134,18 +121,18 @@ std::string RenameInFolder(const std::string& folder, const std::string& old_nam
       new_name == "..") {
     return "not renamed: \"" + new_name + "\" is not a file name";
   }
-  FolderHandle dir(folder);
-  if (dir.fd() < 0) return "cannot reach the folder: " + ErrorText(errno);
+  const FolderHandle dir = FolderHandle::ToReach(folder);
+  if (!dir.IsOpen()) return "cannot reach the folder: " + ErrorText(errno);
   struct stat st {};
-  if (fstat(dir.fd(), &st) != 0) return "cannot reach the folder: " + ErrorText(errno);
+  if (fstat(dir.Fd(), &st) != 0) return "cannot reach the folder: " + ErrorText(errno);
   // The kernel lets root rename anywhere; a folder the user made read-only stays as it is.
   if ((st.st_mode & 0222) == 0) return "not renamed: the folder is read-only";
   // A name that another file holds is refused before the journal hears of the rename, or an
   // undo would find both names present and refuse to undo the whole command. The no-replace
   // move below still guards the race.
   struct stat taken {};
-  if (fstatat(dir.fd(), new_name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0 &&
-      !SameEntry(dir.fd(), old_name, new_name)) {
+  if (fstatat(dir.Fd(), new_name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !SameEntry(dir.Fd(), old_name, new_name)) {
     return ExistsText(new_name);
   }
   if (JournalWriter* journal = ActiveJournal()) {
@@ -154,12 +141,12 @@ std::string RenameInFolder(const std::string& folder, const std::string& old_nam
     }
   }
 
-  int err = MoveAt(dir.fd(), old_name, new_name, method);
+  int err = MoveAt(dir.Fd(), old_name, new_name, method);
   if (err == 0) return {};
   if (err != EEXIST) return RefusedText(new_name, err);
   // A case-insensitive file system finds the file itself under its new name.
-  if (SameEntry(dir.fd(), old_name, new_name)) {
-    return TwoStepRename(dir.fd(), folder, old_name, new_name, method);
+  if (SameEntry(dir.Fd(), old_name, new_name)) {
+    return TwoStepRename(dir.Fd(), folder, old_name, new_name, method);
   }
   return ExistsText(new_name);
 }

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/file_system.h"
+#include "platform/error_text.h"
 
 namespace ts2 {
 

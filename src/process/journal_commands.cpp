@@ -1,6 +1,7 @@
 #include "process/journal_commands.h"
 
-#include "platform/journal.h"
+#include "platform/journal_rollback.h"
+#include "platform/journal_undo.h"
 #include "process/process.h"
 
 namespace ts2 {
@@ -8,7 +9,7 @@ namespace {
 
 void Report(JobHost& host, const JournalReport& report) {
   for (const std::string& line : report.lines) host.ReportSummary(line);
-  for (const JournalProblem& problem : report.problems) {
+  for (const PageProblem& problem : report.problems) {
     host.ReportProblem(problem.path, problem.what);
   }
 }

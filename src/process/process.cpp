@@ -7,7 +7,7 @@
 #include "lists/list_pages.h"
 #include "lists/validation_page.h"
 #include "platform/file_system.h"
-#include "platform/journal.h"
+#include "platform/journal_writer.h"
 #include "rename/filename_case.h"
 #include "stamps/stamps.h"
 #include "stats/statistics.h"
@@ -146,7 +146,7 @@ class CommandJournal {
   CommandJournal(const CommandJournal&) = delete;
   CommandJournal& operator=(const CommandJournal&) = delete;
   ~CommandJournal() {
-    for (const JournalProblem& problem : journal_.Finish()) {
+    for (const PageProblem& problem : journal_.Finish()) {
       host_.ReportProblem(problem.path, problem.what);
     }
   }

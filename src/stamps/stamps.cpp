@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/journal.h"
+#include "platform/journal_writer.h"
 
 #include "stamps/stamp_values.h"
 #include "walk/caption.h"

@@ -18,8 +18,4 @@ std::string CountingCaption(const JobState& job);
 // Returns the job form: prefix + " (" + count + " /" + total + " )".
 std::string JobCaption(const JobState& job);
 
-// Returns the folder that holds path: path without its last component and the separator
-// before it; the top folder's own files give "" (the root is then the top folder itself).
-std::string ParentFolder(const std::string& path);
-
 }  // namespace ts2

@@ -99,7 +99,6 @@ struct JobState {
   // several names is one page, changed once.
   std::set<FileId> PagesWithLinks;
   const OperationTable* Operations = nullptr;    // set by the command that starts the walks
-  bool ListPageFailed = false;                   // the open list page could not be written
   std::string PageBuffer;                        // reused by page reads
   // The newest page date of each folder tree that a date stamp named in the current date
   // walk, kept exact as the walk rewrites pages, so a folder is walked once per date walk.

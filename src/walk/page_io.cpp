@@ -1,7 +1,7 @@
 #include "walk/page_io.h"
 
 #include "platform/file_system.h"
-#include "platform/journal.h"
+#include "platform/journal_writer.h"
 #include "walk/page_ending.h"
 
 namespace ts2 {
@@ -45,7 +45,7 @@ void RewritePage(JobHost& host, const std::string& path, std::string_view old_te
 
 void ReportJournalProblems(JobHost& host) {
   if (JournalWriter* journal = ActiveJournal()) {
-    for (const JournalProblem& problem : journal->TakeProblems()) {
+    for (const PageProblem& problem : journal->TakeProblems()) {
       host.ReportProblem(problem.path, problem.what);
     }
   }

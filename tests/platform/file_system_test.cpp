@@ -6,6 +6,7 @@
 
 #include <clocale>
 
+#include "platform/error_text.h"
 #include "platform/output_file.h"
 #include "support/test_support.h"
 

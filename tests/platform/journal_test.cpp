@@ -1,4 +1,4 @@
-#include "platform/journal.h"
+#include "platform/journal_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/content_hash.h"
 #include "platform/file_system.h"
+#include "platform/journal_rollback.h"
+#include "platform/journal_undo.h"
 #include "platform/output_file.h"
 #include "platform/page_names.h"
 #include "platform/rename.h"
@@ -592,7 +595,7 @@ TEST_F(JournalTest, HeldPagesAreWrittenDatedWhenHeldAndNeverOverAnEditMadeSince)
   EXPECT_EQ(ReadFile(a), "Alpha");
   EXPECT_EQ(ModificationTimeNs(a), a_times.after_sec * 1'000'000'000 + a_times.after_nsec);
   EXPECT_EQ(ReadFile(b), "beta, edited by hand");
-  std::vector<JournalProblem> problems = journal.TakeProblems();
+  std::vector<PageProblem> problems = journal.TakeProblems();
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].path, b);
   EXPECT_EQ(problems[0].what, "changed on disk while the command ran; not rewritten");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error_text.h"
 #include "platform/file_system.h"
 #include "support/test_support.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/journal.h"
+#include "platform/journal_writer.h"
 #include "process/process.h"
 #include "stamps/stamp_values.h"
 #include "stamps/stamps.h"

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The bytes of a journal on disk. A journal is kMagic followed by records; each record is
+//
+//   kind (1 byte) | payload length (8 bytes) | payload | ContentHash of the payload (8 bytes)
+//
+// with numbers as 8 little-endian bytes and texts as their length followed by their bytes. A
+// record cut short by a crash fails its hash, and it and everything behind it is ignored.
+namespace ts2 {
+
+inline constexpr std::string_view kJournalMagic = "TS2J\x01\n";
+
+// The command name of the journal that guards an undo's own writes: rolled back, it is no
+// command to undo.
+inline constexpr std::string_view kUndoCommand = "undo";
+
+// The first byte of each record.
+enum class RecordKind : char {
+  // site, command, start time in ns, token (journals of old have none)
+  kHeader = 'H',
+  // a page about to be overwritten: path, original length and hash, mode, time, new length and
+  // hash, then the original's bytes
+  kPage = 'P',
+  // as kPage, followed by keep: the first keep bytes of the original, whole blocks that the
+  // change left as they were, are not in the journal; its bytes from keep on follow
+  kPageFromKept = 'Q',
+  // an existing list page about to be emptied: path, length, hash, mode, time, then its bytes
+  kListPageBefore = 'O',
+  // a list page that the command creates: path
+  kListPageCreated = 'C',
+  // a list page as the command wrote it whole: path, length, hash
+  kListPageWritten = 'L',
+  // a name about to change: folder, old name, new name
+  kRename = 'R',
+  // a folder in whose names the command made a change: path, its time before (s, ns), its
+  // time when the command ended (s, ns)
+  kFolderTimes = 'F',
+  // the command ended: the header's token
+  kEnd = 'E',
+};
+
+// The bytes of a record's kind and payload length, which come before its payload.
+inline constexpr std::int64_t kRecordFrameSize = 9;
+// The bytes of a record's hash, which come after its payload.
+inline constexpr std::int64_t kRecordSumSize = 8;
+
+// Appends value to out as 8 bytes.
+void PutNumber(std::string& out, std::int64_t value);
+
+// Appends text to out as its length and its bytes.
+void PutText(std::string& out, std::string_view text);
+
+// Returns the frame of a record of kind whose payload holds length bytes.
+std::string RecordFrame(RecordKind kind, std::int64_t length);
+
+// Returns the end record that repeats token (none in journals of old, token 0).
+std::string EndRecord(std::int64_t token);
+
+// One record read back. Fields that its kind lacks keep their zero values.
+struct Record {
+  RecordKind kind = RecordKind::kHeader;
+  std::string path;   // the file's; for kRename and kFolderTimes, the folder's
+  std::string from;   // kRename
+  std::string to;     // kRename
+  std::int64_t original_length = 0;
+  std::uint64_t original_hash = 0;
+  std::int64_t original_offset = 0;  // where the original's bytes (from keep on) sit in the journal
+  std::int64_t keep = 0;             // kPageFromKept
+  std::int64_t mode = 0;
+  std::int64_t mtime_sec = 0;  // the page's time before the change; kFolderTimes: the folder's
+  std::int64_t mtime_nsec = 0;
+  std::int64_t new_length = 0;  // kPage, kPageFromKept, kListPageWritten
+  std::uint64_t new_hash = 0;
+  std::int64_t after_sec = 0;  // kFolderTimes: the folder's time when the command ended
+  std::int64_t after_nsec = 0;
+};
+
+// Returns the fields of record as its kind writes them, without the original's bytes that
+// follow them in the records that hold one; nothing for the header and the end, which have
+// fields of their own.
+std::string RecordFields(const Record& record);
+
+// Returns true for the records that hold a file's original bytes.
+bool HoldsOriginal(const Record& record);
+
+// Returns true for the records of a page overwritten in place: kPage and kPageFromKept.
+bool IsPageChange(const Record& record);
+
+// A journal read back whole.
+struct JournalData {
+  bool readable = false;  // it begins with kJournalMagic
+  bool ended = false;
+  std::string site;
+  std::string command;
+  std::int64_t started_ns = 0;
+  // Chosen at random by the command and repeated in its end record, so that no page's bytes
+  // in a record cut short can pass for that end; 0 in journals that have none.
+  std::int64_t token = 0;
+  std::int64_t whole_end = 0;  // where the last whole record ends
+  std::vector<Record> records;  // all but the header and the end
+};
+
+// Reads every whole record of the journal open at fd; a record cut short, and everything
+// behind it, is left out.
+JournalData ReadJournal(int fd);
+
+// Returns true when the journal open at fd ends with its own end record; false when it does
+// not, or when it has no token to tell it by (a reader must then read it whole).
+bool EndsWithItsEnd(int fd);
+
+// Ends the journal open at fd right behind its last whole record, at whole_end, and makes that
+// durable: a record cut short in between would hide the end from every reader.
+void AppendEnd(int fd, std::int64_t whole_end, std::int64_t token);
+
+}  // namespace ts2

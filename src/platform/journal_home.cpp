@@ -1,0 +1,160 @@
+#include "platform/journal_home.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/content_hash.h"
+#include "platform/error_text.h"
+#include "platform/file_system.h"
+#include "platform/journal_format.h"
+
+namespace ts2 {
+namespace {
+
+constexpr std::string_view kSuffix = ".journal";
+constexpr std::size_t kKeptPerSite = 10;
+constexpr std::int64_t kDefaultLimit = std::int64_t{1} << 30;
+
+std::string Hex(std::uint64_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(16, '0');
+  for (int i = 15; i >= 0; --i) {
+    text[static_cast<std::size_t>(i)] = kDigits[value & 15];
+    value >>= 4;
+  }
+  return text;
+}
+
+bool MakeFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) == 0) return true;
+  struct stat st {};
+  return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string SitesFolder() { return JoinPath(JournalHome(), "sites"); }
+
+std::int64_t JournalLimit() {
+  const char* text = std::getenv("TESSARINE2_JOURNAL_LIMIT");
+  if (text == nullptr || *text == '\0') return kDefaultLimit;
+  char* end = nullptr;
+  long long value = std::strtoll(text, &end, 10);
+  return (end != nullptr && *end == '\0' && value >= 0) ? value : kDefaultLimit;
+}
+
+}  // namespace
+
+std::string JournalHome() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') return JoinPath(state, "tessarine2");
+  const char* home = std::getenv("HOME");
+  std::string base = (home != nullptr && home[0] == '/') ? home : "/tmp";
+  return JoinPath(JoinPath(base, ".local/state"), "tessarine2");
+}
+
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string text = real;
+  std::free(real);
+  return text;
+}
+
+std::string SiteJournalFolder(const std::string& site_root) {
+  return JoinPath(SitesFolder(), Hex(ContentHash(RealPath(site_root))));
+}
+
+std::vector<std::string> SiteJournalFolders() {
+  std::vector<std::string> folders;
+  // Listed as the walker lists a folder: the site folders are never hidden, nor links.
+  for (const std::string& site : ListFolder(SitesFolder(), ListMode::kAllFiles, false).subfolders) {
+    folders.push_back(JoinPath(SitesFolder(), site));
+  }
+  return folders;
+}
+
+bool MakeFolders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    if (!MakeFolder(path.substr(0, slash))) return false;
+  }
+  return MakeFolder(path);
+}
+
+std::string JournalName(std::int64_t started_ns) {
+  std::string stamp = std::to_string(started_ns);
+  stamp.insert(0, 20 - std::min<std::size_t>(20, stamp.size()), '0');
+  return stamp + "-" + std::to_string(getpid()) + std::string(kSuffix);
+}
+
+std::vector<JournalEntry> EntriesOf(const std::string& site_folder) {
+  std::vector<JournalEntry> entries;
+  for (const std::string& name : ListFolder(site_folder, ListMode::kAllFiles, false).files) {
+    if (!name.ends_with(kSuffix)) continue;
+    JournalEntry entry{JoinPath(site_folder, name), name, 0};
+    struct stat st {};
+    if (stat(entry.path.c_str(), &st) == 0) entry.size = st.st_size;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+Descriptor LockIfIdle(const std::string& path) {
+  Descriptor journal(open(path.c_str(), O_RDWR | O_CLOEXEC));
+  if (journal.IsOpen() && flock(journal.Get(), LOCK_EX | LOCK_NB) != 0) return Descriptor();
+  return journal;
+}
+
+bool IsFinished(const std::string& path) {
+  Descriptor journal = LockIfIdle(path);
+  if (!journal.IsOpen()) return false;
+  return EndsWithItsEnd(journal.Get()) || ReadJournal(journal.Get()).ended;
+}
+
+void DropOldEntries(const std::string& site_folder, const std::string& keep) {
+  std::vector<JournalEntry> own = EntriesOf(site_folder);
+  std::vector<JournalEntry> finished;
+  for (const JournalEntry& entry : own) {
+    if (entry.path == keep || IsFinished(entry.path)) finished.push_back(entry);
+  }
+  while (finished.size() > kKeptPerSite) {
+    if (finished.front().path != keep) unlink(finished.front().path.c_str());
+    finished.erase(finished.begin());
+  }
+
+  std::vector<JournalEntry> all;
+  std::int64_t total = 0;
+  for (const std::string& site : SiteJournalFolders()) {
+    for (JournalEntry& entry : EntriesOf(site)) {
+      total += entry.size;
+      all.push_back(std::move(entry));
+    }
+  }
+  // Names begin with the start time, so the name orders entries by age across sites.
+  std::sort(all.begin(), all.end(),
+            [](const JournalEntry& a, const JournalEntry& b) { return a.name < b.name; });
+  std::int64_t limit = JournalLimit();
+  for (const JournalEntry& entry : all) {
+    if (total <= limit) break;
+    if (entry.path == keep || !IsFinished(entry.path)) continue;
+    if (unlink(entry.path.c_str()) == 0) total -= entry.size;
+  }
+}
+
+std::string SaveAside(const std::string& journal_name, const std::string& bytes, int n) {
+  std::string folder = JoinPath(JournalHome(), "saved");
+  if (!MakeFolders(folder)) return {};
+  std::string path = JoinPath(folder, journal_name + "." + std::to_string(n) + ".bytes");
+  Descriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!fd.IsOpen()) return {};
+  std::string error = WriteAllAt(fd.Get(), bytes, 0);
+  if (error.empty() && fdatasync(fd.Get()) != 0) error = ErrorText(errno);
+  return error.empty() ? path : std::string();
+}
+
+}  // namespace ts2

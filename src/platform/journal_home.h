@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/descriptor.h"
+
+// Where the journals live: one folder per site beside the user's other state, never inside a
+// site; in it one journal per command, named by its start, locked while its command runs; the
+// newest kept, the oldest dropped.
+namespace ts2 {
+
+// Returns the folder of the journals: ${XDG_STATE_HOME:-$HOME/.local/state}/tessarine2.
+std::string JournalHome();
+
+// Returns path with every link and every "." and ".." resolved, or path itself when it has
+// none.
+std::string RealPath(const std::string& path);
+
+// Returns the folder of the journals of the site whose real top folder is site_root.
+std::string SiteJournalFolder(const std::string& site_root);
+
+// Returns the journal folders of every site, sorted.
+std::vector<std::string> SiteJournalFolders();
+
+// Makes path and every missing folder above it, each 0700. Returns true if and only if path
+// is a folder then.
+bool MakeFolders(const std::string& path);
+
+// Returns the name of the journal of a command started at started_ns by this process; names
+// sort as their commands started.
+std::string JournalName(std::int64_t started_ns);
+
+// One journal on disk.
+struct JournalEntry {
+  std::string path;
+  std::string name;
+  std::int64_t size = 0;
+};
+
+// Returns the journals of one site folder, oldest first.
+std::vector<JournalEntry> EntriesOf(const std::string& site_folder);
+
+// Opens the journal at path and locks it. Returns a descriptor that is not open when the
+// journal cannot be opened, or when another command holds its lock: that command still runs.
+Descriptor LockIfIdle(const std::string& path);
+
+// Returns true if and only if the journal at path is idle and ended: its command finished.
+bool IsFinished(const std::string& path);
+
+// Keeps the newest finished journals of the site folder, then drops the oldest finished ones
+// of every site while all journals together pass the size limit (TESSARINE2_JOURNAL_LIMIT, in
+// bytes; 1 GB without it). The journal keep is never dropped.
+void DropOldEntries(const std::string& site_folder, const std::string& keep);
+
+// Puts bytes that the user may still want beside the journals, durably, as the n-th of the
+// journal named journal_name. Returns where they went, or an empty text when they could not
+// be put there.
+std::string SaveAside(const std::string& journal_name, const std::string& bytes, int n);
+
+}  // namespace ts2

@@ -1,0 +1,165 @@
+#include "platform/journal_restore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/content_hash.h"
+#include "platform/descriptor.h"
+#include "platform/error_text.h"
+#include "platform/file_system.h"
+
+namespace ts2 {
+namespace {
+
+constexpr std::string_view kKeptStartChanged =
+    "changed since in its first bytes, which the journal does not hold";
+
+// Overwrites the file at path with bytes, durably, keeping the file and so all its names.
+std::string OverwriteInPlace(const std::string& path, const std::string& bytes) {
+  Descriptor fd(open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd.IsOpen()) return "cannot write: " + ErrorText(errno);
+  std::string error = WriteAllAt(fd.Get(), bytes, 0);
+  if (error.empty() && ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0) {
+    error = ErrorText(errno);
+  }
+  if (error.empty() && fdatasync(fd.Get()) != 0) error = ErrorText(errno);
+  return error.empty() ? error : "cannot write: " + error;
+}
+
+}  // namespace
+
+FileState StateOf(const std::string& path) {
+  FileState state;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return state;
+  state.exists = true;
+  if (!S_ISREG(st.st_mode) || !ReadWholeFile(path, state.bytes).empty()) {
+    state.hash = ~std::uint64_t{0};
+    state.length = -1;
+    return state;
+  }
+  state.length = static_cast<std::int64_t>(state.bytes.size());
+  state.hash = ContentHash(state.bytes);
+  return state;
+}
+
+bool Matches(const FileState& state, std::int64_t length, std::uint64_t hash) {
+  return state.exists && state.length == length && state.hash == hash;
+}
+
+std::string StateBefore(int journal_fd, const Record& record, std::string_view after,
+                        std::string& out) {
+  if (record.keep > static_cast<std::int64_t>(after.size())) {
+    return std::string(kKeptStartChanged);
+  }
+  out.assign(after.substr(0, static_cast<std::size_t>(record.keep)));
+  out.resize(static_cast<std::size_t>(record.original_length));
+  if (std::string error =
+          ReadAllInto(journal_fd, out.data() + record.keep, record.original_offset,
+                      record.original_length - record.keep, "the journal");
+      !error.empty()) {
+    return "cannot read the journal: " + error;
+  }
+  if (ContentHash(out) != record.original_hash) {
+    return record.keep > 0 ? std::string(kKeptStartChanged) : "the journal's copy is damaged";
+  }
+  return {};
+}
+
+std::string StateBeforeChanges(int journal_fd, const std::vector<const Record*>& changes,
+                               const FileState& now, std::string& out) {
+  // A change that journaled its original whole needs nothing of what followed it.
+  std::size_t from = changes.size();
+  bool found = false;
+  for (; from > 0; --from) {
+    const Record& change = *changes[from - 1];
+    if (change.keep == 0 || Matches(now, change.new_length, change.new_hash)) {
+      found = true;
+      break;
+    }
+    if (Matches(now, change.original_length, change.original_hash)) {
+      found = true;
+      --from;
+      break;
+    }
+  }
+  if (!found && !changes.empty()) return "changed since the command; nothing undone";
+  out = now.bytes;
+  std::string before;
+  for (std::size_t i = from; i > 0; --i) {
+    if (std::string error = StateBefore(journal_fd, *changes[i - 1], out, before);
+        !error.empty()) {
+      return error;
+    }
+    out.swap(before);
+  }
+  return {};
+}
+
+std::string RestoreBytes(const Record& record, const std::string& bytes) {
+  struct stat st {};
+  const bool is_file = lstat(record.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (is_file) {
+    // The page as it stands keeps its place; write permission is ours to give back.
+    chmod(record.path.c_str(), static_cast<mode_t>(record.mode & 07777) | S_IWUSR);
+  }
+  const bool several_names = is_file && st.st_nlink > 1;
+  if (std::string error = several_names ? OverwriteInPlace(record.path, bytes)
+                                        : ReplaceByRename(record.path, bytes);
+      !error.empty()) {
+    return error;
+  }
+  if (chmod(record.path.c_str(), static_cast<mode_t>(record.mode & 07777)) != 0) {
+    return "cannot set the mode: " + ErrorText(errno);
+  }
+  timespec times[2] = {{0, UTIME_OMIT},
+                       {static_cast<time_t>(record.mtime_sec), static_cast<long>(record.mtime_nsec)}};
+  if (utimensat(AT_FDCWD, record.path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+    return "cannot set the modification time: " + ErrorText(errno);
+  }
+  return {};
+}
+
+void FolderTimes::Keep(const std::string& folder) {
+  if (times_.count(folder) != 0) return;
+  struct stat st {};
+  if (stat(folder.c_str(), &st) == 0) times_[folder] = st.st_mtim;
+}
+
+void FolderTimes::KeepFromBefore(const Record& folder) {
+  struct stat st {};
+  if (stat(folder.path.c_str(), &st) != 0) return;
+  if (st.st_mtim.tv_sec == folder.after_sec && st.st_mtim.tv_nsec == folder.after_nsec) {
+    times_[folder.path] = {static_cast<time_t>(folder.mtime_sec),
+                           static_cast<long>(folder.mtime_nsec)};
+  } else {
+    Keep(folder.path);
+  }
+}
+
+void FolderTimes::GiveBack(std::vector<PageProblem>& problems) const {
+  for (const auto& [folder, time] : times_) {
+    const timespec times[2] = {{0, UTIME_OMIT}, time};
+    if (utimensat(AT_FDCWD, folder.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+      problems.push_back({folder, "cannot give the folder its time back: " + ErrorText(errno)});
+    }
+  }
+}
+
+std::string Plural(std::int64_t n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+std::string TimeText(std::int64_t ns) {
+  time_t seconds = static_cast<time_t>(ns / 1000000000);
+  std::tm local {};
+  localtime_r(&seconds, &local);
+  char text[64];
+  std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return std::string(text, n);
+}
+
+}  // namespace ts2

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/journal_format.h"
+#include "platform/page_store.h"
+
+// What roll-back and undo share: reading a file as it stands, taking it back through the
+// journal's records to the bytes it had, and giving it those bytes, its mode and its time.
+namespace ts2 {
+
+// What a recovery or an undo did.
+struct JournalReport {
+  std::vector<std::string> lines;      // one line per command rolled back or undone
+  std::vector<PageProblem> problems;  // files that could not be restored, or conflicts
+};
+
+// A file as it stands: whether it exists and, for a regular file that could be read, its bytes
+// with their length and hash; length -1 for anything else.
+struct FileState {
+  bool exists = false;
+  std::int64_t length = 0;
+  std::uint64_t hash = 0;
+  std::string bytes;
+};
+
+// Returns the state of the file at path, a symbolic link not followed.
+FileState StateOf(const std::string& path);
+
+// Returns true if and only if state is a file of length bytes with that hash.
+bool Matches(const FileState& state, std::int64_t length, std::uint64_t hash);
+
+// Puts into out the bytes a file had before record changed it, given after, the bytes it had
+// once the change was made: a kPageFromKept record takes their first keep bytes. Checks the
+// result against the record; returns an empty text when it holds, else what failed.
+std::string StateBefore(int journal_fd, const Record& record, std::string_view after,
+                        std::string& out);
+
+// Puts into out the bytes a file had before the first of changes (its records that hold an
+// original, oldest first) from now, which holds one of the states they gave it: each change is
+// undone in turn, from the newest that now is the result of. Returns an empty text on success,
+// else what failed.
+std::string StateBeforeChanges(int journal_fd, const std::vector<const Record*>& changes,
+                               const FileState& now, std::string& out);
+
+// Gives path bytes, and the mode and time of record, replacing it whole. A file with several
+// names gets its bytes in place, so that the names stay one file; only a rollback writes one
+// so here, and a rollback cut short runs again at the next start (undo goes through a journal
+// of its own for them). Returns an empty text on success, else what failed.
+std::string RestoreBytes(const Record& record, const std::string& bytes);
+
+// The times of the folders in which a rollback or an undo adds, removes or renames names (a
+// restore through a temporary file does both), kept from before its first change there and
+// given back once it is done.
+class FolderTimes {
+ public:
+  // Keeps the time folder has now, unless one is kept for it already.
+  void Keep(const std::string& folder);
+  // Keeps for the folder of a kFolderTimes record the time it had before that record's
+  // command, when it still has the time the command left it with; otherwise the time it has
+  // now.
+  void KeepFromBefore(const Record& folder);
+  // Gives every folder kept its time; a folder that cannot be dated is a problem.
+  void GiveBack(std::vector<PageProblem>& problems) const;
+
+ private:
+  std::map<std::string, timespec> times_;
+};
+
+// Returns n and word, with an "s" unless n is 1.
+std::string Plural(std::int64_t n, const char* word);
+
+// Returns the local time ns after 1970 as "YYYY-MM-DD HH:MM:SS".
+std::string TimeText(std::int64_t ns);
+
+}  // namespace ts2

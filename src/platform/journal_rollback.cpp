@@ -1,0 +1,144 @@
+#include "platform/journal_rollback.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/error_text.h"
+#include "platform/file_system.h"
+#include "platform/journal_format.h"
+#include "platform/journal_home.h"
+
+namespace ts2 {
+namespace {
+
+// The records of one file of a journal, oldest first, and the state the command wrote a list
+// page with.
+struct FileRecords {
+  std::vector<const Record*> changes;  // those that hold an original, and list page creations
+  const Record* written = nullptr;     // kListPageWritten
+};
+
+std::map<std::string, FileRecords> RecordsByFile(const JournalData& data) {
+  std::map<std::string, FileRecords> files;
+  for (const Record& record : data.records) {
+    if (HoldsOriginal(record) || record.kind == RecordKind::kListPageCreated) {
+      files[record.path].changes.push_back(&record);
+    }
+    if (record.kind == RecordKind::kListPageWritten) files[record.path].written = &record;
+  }
+  return files;
+}
+
+// Returns true when the file holds a state that its records know: one it had before a change,
+// one a change gave it, or the list page as written.
+bool InAKnownState(const FileState& now, const FileRecords& file) {
+  for (const Record* record : file.changes) {
+    if (record->kind != RecordKind::kListPageCreated &&
+        Matches(now, record->original_length, record->original_hash)) {
+      return true;
+    }
+    if (IsPageChange(*record) && Matches(now, record->new_length, record->new_hash)) return true;
+  }
+  return file.written != nullptr && Matches(now, file.written->new_length, file.written->new_hash);
+}
+
+// What one roll-back did so far.
+struct RollBackCounts {
+  std::int64_t restored = 0;
+  std::int64_t removed = 0;
+  int saved = 0;
+};
+
+// Gives the file at path, which its command may have left cut short, what it had before the
+// last of its changes; the bytes it has now are saved aside first.
+void RollBackFile(int fd, const std::string& journal_name, const std::string& path,
+                  const Record& last, const FileState& now, RollBackCounts& counts,
+                  FolderTimes& folder_times, JournalReport& report) {
+  const bool created = last.kind == RecordKind::kListPageCreated;
+  // Only the last change can have been cut short: the page had what that change started from.
+  std::string original;
+  if (!created) {
+    if (std::string error = StateBefore(fd, last, now.bytes, original); !error.empty()) {
+      report.problems.push_back({path, error + "; left as it is"});
+      return;
+    }
+  }
+  std::string aside;
+  if (now.exists && now.length >= 0) {
+    aside = SaveAside(journal_name, now.bytes, ++counts.saved);
+    if (aside.empty()) {
+      report.problems.push_back({path, "cannot save its bytes aside; not restored"});
+      return;
+    }
+  }
+  std::string error;
+  folder_times.Keep(FolderOfPath(path));
+  if (created) {
+    if (unlink(path.c_str()) != 0) error = "cannot remove: " + ErrorText(errno);
+    if (error.empty()) ++counts.removed;
+  } else {
+    error = RestoreBytes(last, original);
+    if (error.empty()) ++counts.restored;
+  }
+  if (!error.empty()) {
+    report.problems.push_back({path, error + (aside.empty() ? "" : "; its bytes are in " + aside)});
+  } else if (!aside.empty()) {
+    report.lines.push_back(path + ": restored; the bytes it had are in " + aside);
+  }
+}
+
+// Rolls back one unfinished journal, held locked by fd; the caller ends or removes it.
+void RollBack(int fd, const std::string& name, const JournalData& data, JournalReport& report) {
+  RollBackCounts counts;
+  FolderTimes folder_times;
+  for (const auto& [path, file] : RecordsByFile(data)) {
+    if (file.changes.empty()) continue;
+    const FileState now = StateOf(path);
+    if (InAKnownState(now, file)) continue;
+    const Record& last = *file.changes.back();
+    if (last.kind == RecordKind::kListPageCreated && !now.exists) continue;
+    RollBackFile(fd, name, path, last, now, counts, folder_times, report);
+  }
+  folder_times.GiveBack(report.problems);
+  report.lines.push_back("rolled back the unfinished " + data.command + " of " + data.site +
+                         " started " + TimeText(data.started_ns) + ": " +
+                         Plural(counts.restored, "page") + " restored" +
+                         (counts.removed > 0 ? ", " + Plural(counts.removed, "list page") +
+                                                   " removed"
+                                             : ""));
+}
+
+}  // namespace
+
+JournalReport RecoverUnfinishedJournals() {
+  JournalReport report;
+  for (const std::string& folder : SiteJournalFolders()) {
+    for (const JournalEntry& entry : EntriesOf(folder)) {
+      Descriptor journal = LockIfIdle(entry.path);
+      if (!journal.IsOpen()) continue;  // its command still runs
+      if (EndsWithItsEnd(journal.Get())) continue;
+      JournalData data = ReadJournal(journal.Get());
+      if (!data.readable) continue;
+      if (data.ended) continue;
+      if (data.records.empty()) {
+        unlink(entry.path.c_str());
+        continue;
+      }
+      RollBack(journal.Get(), entry.name, data, report);
+      // The journal of an undo only guards the undo's writes; rolled back, it is no command to
+      // undo, and the command it was undoing can be undone again.
+      if (data.command == kUndoCommand) {
+        unlink(entry.path.c_str());
+      } else {
+        AppendEnd(journal.Get(), data.whole_end, data.token);
+      }
+    }
+  }
+  return report;
+}
+
+}  // namespace ts2

@@ -1,0 +1,280 @@
+#include "platform/journal_undo.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/error_text.h"
+#include "platform/file_system.h"
+#include "platform/journal_format.h"
+#include "platform/journal_home.h"
+#include "platform/journal_writer.h"
+#include "platform/page_names.h"
+#include "platform/rename.h"
+
+namespace ts2 {
+namespace {
+
+// The newest finished journal of a site, held locked while it is undone.
+struct ChosenJournal {
+  Descriptor fd;
+  JournalData data;
+  std::string path;
+};
+
+// Finds the newest finished journal of the site. False, with the reason a problem, when there
+// is none, or when a command over the site still runs.
+bool ChooseJournal(const std::string& site_root, ChosenJournal& chosen, JournalReport& report) {
+  std::vector<JournalEntry> entries = EntriesOf(SiteJournalFolder(site_root));
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    chosen.fd = LockIfIdle(entry->path);
+    if (!chosen.fd.IsOpen()) {
+      report.problems.push_back({site_root, "a command over this site is still running; "
+                                            "nothing undone"});
+      return false;
+    }
+    chosen.data = ReadJournal(chosen.fd.Get());
+    if (chosen.data.readable && chosen.data.ended) {
+      chosen.path = entry->path;
+      return true;
+    }
+    (void)chosen.fd.Close();
+  }
+  report.problems.push_back({site_root, "nothing to undo"});
+  return false;
+}
+
+// What the command did to one file: its first record (whose original is the state before the
+// command), every state the command gave it, and the records of its changes, oldest first.
+struct FilePlan {
+  const Record* first = nullptr;
+  std::vector<std::pair<std::int64_t, std::uint64_t>> states;
+  std::vector<const Record*> changes;
+  bool created = false;
+};
+
+// What the command did, file by file, name by name and folder by folder.
+struct UndoPlan {
+  std::map<std::string, FilePlan> files;
+  std::vector<const Record*> renames;
+  std::vector<const Record*> folders;
+};
+
+UndoPlan PlanOf(const JournalData& data) {
+  UndoPlan plan;
+  for (const Record& record : data.records) {
+    if (record.kind == RecordKind::kRename) {
+      plan.renames.push_back(&record);
+      continue;
+    }
+    if (record.kind == RecordKind::kFolderTimes) {
+      plan.folders.push_back(&record);
+      continue;
+    }
+    FilePlan& file = plan.files[record.path];
+    if (file.first == nullptr && record.kind != RecordKind::kListPageWritten) {
+      file.first = &record;
+      file.created = record.kind == RecordKind::kListPageCreated;
+    }
+    if (HoldsOriginal(record)) {
+      file.states.emplace_back(record.original_length, record.original_hash);
+      file.changes.push_back(&record);
+    }
+    if (IsPageChange(record) || record.kind == RecordKind::kListPageWritten) {
+      file.states.emplace_back(record.new_length, record.new_hash);
+    }
+  }
+  return plan;
+}
+
+// A file to give back, and whether it holds what it had before the command already.
+struct Restore {
+  const FilePlan* file;
+  bool as_before;
+};
+
+// Checks every file and name before anything changes, for all or nothing: a file the command
+// gave a state it no longer holds, or a name taken since, is a problem. Returns the files to
+// give back.
+std::vector<Restore> CheckUndo(const UndoPlan& plan, JournalReport& report) {
+  std::vector<Restore> restores;
+  for (const auto& [path, file] : plan.files) {
+    if (file.first == nullptr) continue;
+    FileState now = StateOf(path);
+    if (file.created && !now.exists) continue;
+    bool ours = false;
+    for (const auto& [length, hash] : file.states) ours = ours || Matches(now, length, hash);
+    if (!ours) {
+      report.problems.push_back(
+          {path, now.exists ? "changed since the command; nothing undone"
+                            : "no longer exists; nothing undone"});
+      continue;
+    }
+    bool as_before = !file.created && Matches(now, file.first->original_length,
+                                              file.first->original_hash);
+    restores.push_back({&file, as_before});
+  }
+  for (const Record* rename : plan.renames) {
+    std::string from = JoinPath(rename->path, rename->from);
+    std::string to = JoinPath(rename->path, rename->to);
+    struct stat st {};
+    bool from_there = lstat(from.c_str(), &st) == 0;
+    bool to_there = lstat(to.c_str(), &st) == 0;
+    if (from_there && !to_there) continue;  // it never happened
+    if (!to_there) report.problems.push_back({to, "no longer exists; nothing undone"});
+    if (from_there && to_there && rename->from != rename->to) {
+      report.problems.push_back({from, "another file has this name now; nothing undone"});
+    }
+  }
+  return restores;
+}
+
+// Has journal write bytes over the file of record in place, with record's time; the caller
+// gives it record's mode once it is written.
+std::string QueueInPlace(JournalWriter& journal, const Record& record, const std::string& bytes) {
+  // The page as it stands keeps its place; write permission is ours to give back.
+  chmod(record.path.c_str(), static_cast<mode_t>(record.mode & 07777) | S_IWUSR);
+  PageWriteOptions as_before;
+  as_before.mtime_ns = record.mtime_sec * 1'000'000'000 + record.mtime_nsec;
+  as_before.in_place = true;
+  return journal.ReplacePage(record.path, bytes, {}, std::nullopt, nullptr, &as_before);
+}
+
+// What an undo did so far.
+struct UndoCounts {
+  std::int64_t restored = 0;
+  std::int64_t removed = 0;
+  std::int64_t renamed = 0;
+};
+
+// The undo's own writes of the pages with several names, which get their bytes in place.
+struct InPlaceWrites {
+  // Through a journal of the undo's own, which the next start rolls back if the undo is cut
+  // short: a page written in part would be a state that no undo knows.
+  std::optional<JournalWriter> journal;
+  std::vector<const Record*> queued;
+};
+
+// Gives one file back the bytes, mode and time it had before the command, or removes the list
+// page the command created.
+void RestoreFile(int journal_fd, const FilePlan& file, InPlaceWrites& in_place,
+                 UndoCounts& counts, JournalReport& report) {
+  const Record* record = file.first;
+  std::string original;
+  if (record->kind == RecordKind::kListPageCreated) {
+    if (unlink(record->path.c_str()) != 0) {
+      report.problems.push_back({record->path, "cannot remove: " + ErrorText(errno)});
+    } else {
+      ++counts.removed;
+    }
+  } else if (std::string error = StateBeforeChanges(journal_fd, file.changes,
+                                                    StateOf(record->path), original);
+             !error.empty()) {
+    report.problems.push_back({record->path, error});
+  } else if (in_place.journal && NameOf(record->path).links > 1) {
+    if (error = QueueInPlace(*in_place.journal, *record, original); !error.empty()) {
+      report.problems.push_back({record->path, error});
+    } else {
+      in_place.queued.push_back(record);
+    }
+  } else if (error = RestoreBytes(*record, original); !error.empty()) {
+    report.problems.push_back({record->path, error});
+  } else {
+    ++counts.restored;
+  }
+}
+
+// Writes the pages queued in place, then gives each its mode.
+void FinishInPlace(InPlaceWrites& in_place, UndoCounts& counts, JournalReport& report) {
+  if (!in_place.journal) return;
+  std::vector<PageProblem> problems = in_place.journal->Discard();
+  for (const Record* record : in_place.queued) {
+    bool failed = false;
+    for (const PageProblem& problem : problems) failed = failed || problem.path == record->path;
+    if (failed) continue;
+    if (chmod(record->path.c_str(), static_cast<mode_t>(record->mode & 07777)) != 0) {
+      report.problems.push_back({record->path, "cannot set the mode: " + ErrorText(errno)});
+    } else {
+      ++counts.restored;
+    }
+  }
+  report.problems.insert(report.problems.end(), problems.begin(), problems.end());
+}
+
+// Gives back every name the command changed, the newest change first.
+void UndoRenames(const UndoPlan& plan, UndoCounts& counts, JournalReport& report) {
+  for (auto rename = plan.renames.rbegin(); rename != plan.renames.rend(); ++rename) {
+    const Record& record = **rename;
+    std::string from = JoinPath(record.path, record.from);
+    struct stat st {};
+    if (lstat(from.c_str(), &st) == 0) continue;
+    if (std::string error = RenameInFolder(record.path, record.to, record.from); !error.empty()) {
+      report.problems.push_back({JoinPath(record.path, record.to), error});
+    } else {
+      ++counts.renamed;
+    }
+  }
+}
+
+}  // namespace
+
+bool HasUndoEntry(const std::string& site_root) {
+  for (const JournalEntry& entry : EntriesOf(SiteJournalFolder(site_root))) {
+    if (IsFinished(entry.path)) return true;
+  }
+  return false;
+}
+
+JournalReport UndoLastCommand(const std::string& site_root) {
+  JournalReport report;
+  ChosenJournal chosen;
+  if (!ChooseJournal(site_root, chosen, report)) return report;
+  const UndoPlan plan = PlanOf(chosen.data);
+  const std::vector<Restore> restores = CheckUndo(plan, report);
+  if (!report.problems.empty()) return report;
+
+  // Folders get back the times they had before the command where it changed names in them
+  // and nothing did since, and keep the times they have now where only the undo changes names
+  // in them (a removal, a rename, a restore through a temporary file).
+  FolderTimes folder_times;
+  for (const Record* folder : plan.folders) folder_times.KeepFromBefore(*folder);
+  for (const Record* rename : plan.renames) folder_times.Keep(rename->path);
+  InPlaceWrites in_place;
+  for (const Restore& restore : restores) {
+    if (restore.as_before) continue;
+    const Record& first = *restore.file->first;
+    folder_times.Keep(FolderOfPath(first.path));
+    if (!restore.file->created && !in_place.journal && NameOf(first.path).links > 1) {
+      in_place.journal.emplace(site_root, kUndoCommand);
+      if (!in_place.journal->Error().empty()) {
+        report.problems.push_back({site_root, in_place.journal->Error() + "; nothing undone"});
+        return report;
+      }
+    }
+  }
+
+  UndoCounts counts;
+  for (const Restore& restore : restores) {
+    if (!restore.as_before) {
+      RestoreFile(chosen.fd.Get(), *restore.file, in_place, counts, report);
+    }
+  }
+  FinishInPlace(in_place, counts, report);
+  UndoRenames(plan, counts, report);
+  const bool undone = report.problems.empty();
+  folder_times.GiveBack(report.problems);
+  if (undone) unlink(chosen.path.c_str());
+  report.lines.push_back("undid the " + chosen.data.command + " of " + chosen.data.site +
+                         " started " + TimeText(chosen.data.started_ns) + ": " +
+                         Plural(counts.restored, "page") + " restored, " +
+                         Plural(counts.removed, "list page") + " removed, " +
+                         Plural(counts.renamed, "name") + " given back");
+  return report;
+}
+
+}  // namespace ts2

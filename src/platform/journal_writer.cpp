@@ -1,0 +1,460 @@
+#include "platform/journal_writer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "platform/content_hash.h"
+#include "platform/error_text.h"
+#include "platform/journal_home.h"
+#include "platform/page_names.h"
+#include "platform/two_part_text.h"
+#include "platform/write_checks.h"
+
+namespace ts2 {
+namespace {
+
+// A page's first bytes that a change leaves as they were, in whole blocks of this size, are
+// neither journaled nor written again: a write cut short cannot touch them.
+constexpr std::size_t kKeptBlock = 4096;
+
+JournalWriter* g_active = nullptr;
+
+FileId IdOfStat(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// The time a change dates its page: now, or the time options ask for.
+timespec ChangeTime(const PageWriteOptions* options) {
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (options != nullptr && options->mtime_ns) {
+    now.tv_sec = static_cast<time_t>(*options->mtime_ns / 1'000'000'000);
+    now.tv_nsec = static_cast<long>(*options->mtime_ns % 1'000'000'000);
+  }
+  return now;
+}
+
+}  // namespace
+
+JournalWriter::JournalWriter(const std::string& site_root, std::string_view command)
+    : site_root_(RealPath(site_root)) {
+  std::string folder = SiteJournalFolder(site_root_);
+  if (!MakeFolders(folder)) {
+    error_ = "cannot make the journal folder " + folder + ": " + ErrorText(errno);
+    return;
+  }
+  error_ = file_.Create(folder, site_root_, command);
+}
+
+JournalWriter::~JournalWriter() {
+  if (!finished_) Finish();
+}
+
+std::string JournalWriter::Refusal(const std::string& path, const struct stat& st,
+                                   const PageWriteOptions* options, bool& through_temporary) {
+  if (std::string refusal = WriteRefusal(path, st); !refusal.empty()) return refusal;
+  // A file with several names is one page: overwritten in place, every name shows the new
+  // text. Only a page whose other names all lie outside the site is replaced through a
+  // temporary file instead, so that they keep their text, as a copy kept by hard links would;
+  // with other names in the site as well, that would part the names of one page.
+  through_temporary = false;
+  if (st.st_nlink <= 1 || (options != nullptr && options->in_place)) return {};
+  const std::int64_t in_site = NamesInTheSite(IdOfStat(st));
+  if (in_site >= static_cast<std::int64_t>(st.st_nlink)) return {};
+  if (in_site > 1) return "has other names both in the site and outside it; not rewritten";
+  through_temporary = true;
+  const std::string folder = FolderOfPath(path);
+  if (std::string refusal = FolderWriteRefusal(folder); !refusal.empty()) return refusal;
+  NoteFolderChange(folder);
+  return {};
+}
+
+std::string JournalWriter::FindOriginal(const std::string& path, const struct stat& st,
+                                        std::optional<std::string_view> read_text,
+                                        Original& original) {
+  const FileId id = IdOfStat(st);
+  const LastRead& last = LastWholeRead();
+  // A page held back is journaled from its bytes on disk; lookups saw it dated when held.
+  if (std::optional<HeldPage> held = held_.Take(id)) {
+    original.held_time.emplace(held->mtime_sec, held->mtime_nsec);
+    if (const std::string* bytes = held_.OriginalOf(path, held->disk)) {
+      original.text = *bytes;
+    } else if (std::string error = ReadFileOnDisk(path, original.read_back); !error.empty()) {
+      return "cannot read before writing: " + error;
+    } else if (LastWholeRead().signature != held->disk) {
+      return "changed on disk while the command ran; not rewritten";
+    } else {
+      original.text = original.read_back;
+    }
+    return {};
+  }
+  if (const QueuedPage* queued = batches_.Queued(id)) {
+    original.text = queued->content;
+    return {};
+  }
+  if (read_text && read_text->data() == last.buffer && last.signature.id == id &&
+      last.signature.size == st.st_size && last.signature.mtime_sec == st.st_mtim.tv_sec &&
+      last.signature.mtime_nsec == st.st_mtim.tv_nsec &&
+      read_text->size() + last.trailing_breaks.size() == static_cast<std::size_t>(st.st_size)) {
+    // The page is as the job read it a moment ago, into the very buffer it hands back: no
+    // second read.
+    original.text = *read_text;
+    original.end = last.trailing_breaks;
+    return {};
+  }
+  if (std::string error = ReadFileOnDisk(path, original.read_back); !error.empty()) {
+    return "cannot read before writing: " + error;
+  }
+  original.text = original.read_back;
+  return {};
+}
+
+std::string JournalWriter::JournalChange(const std::string& path, const struct stat& st,
+                                         const Original& original, std::string_view head,
+                                         std::string_view tail,
+                                         std::pair<std::int64_t, std::int64_t> old_time,
+                                         QueuedPage::Change& change, std::size_t& keep) {
+  ContentHasher new_hash;
+  new_hash.Add(head);
+  new_hash.Add(tail);
+  ContentHasher original_hash;
+  original_hash.Add(original.text);
+  original_hash.Add(original.end);
+  // A page still queued is written from where any of its queued texts first differs.
+  keep = SharedStart(original.text, original.end, head, tail) / kKeptBlock * kKeptBlock;
+  if (const QueuedPage* queued = batches_.Queued(IdOfStat(st))) {
+    keep = std::min(keep, queued->keep);
+  }
+  Record record;
+  record.kind = keep > 0 ? RecordKind::kPageFromKept : RecordKind::kPage;
+  record.path = path;
+  record.original_length = static_cast<std::int64_t>(original.Size());
+  record.original_hash = original_hash.Value();
+  record.mode = static_cast<std::int64_t>(st.st_mode);
+  record.mtime_sec = old_time.first;
+  record.mtime_nsec = old_time.second;
+  record.new_length = static_cast<std::int64_t>(head.size() + tail.size());
+  record.new_hash = new_hash.Value();
+  record.keep = static_cast<std::int64_t>(keep);
+  const std::string fields = RecordFields(record);
+  const std::int64_t original_offset =
+      file_.Size() + kRecordFrameSize + static_cast<std::int64_t>(fields.size());
+  const auto [journaled, journaled_end] = PartsFrom(original.text, original.end, keep);
+  if (std::string error = file_.Append(record.kind, fields, journaled, journaled_end);
+      !error.empty()) {
+    return error + "; not rewritten";
+  }
+  change = {original_offset, keep, record.original_length};
+  return {};
+}
+
+std::string JournalWriter::WriteAtOnce(const std::string& path, std::string_view head,
+                                       std::string_view tail, std::size_t keep,
+                                       const QueuedPage::Change& change, const timespec& now,
+                                       Original& original, std::int64_t before_sec,
+                                       PageTimes* times) {
+  QueuedPage page;
+  page.path = path;
+  page.keep = keep;
+  page.changes = {change};
+  page.mtime_sec = now.tv_sec;
+  page.mtime_nsec = now.tv_nsec;
+  // A page of any size: its copy read back is not held while the page is written.
+  original.text = original.end = {};
+  original.read_back = std::string();
+  Flush();
+  if (std::string error = file_.Sync(); !error.empty()) return error + "; not rewritten";
+  WriteResults results = batches_.WriteNow(page, head, tail);
+  if (times != nullptr && results.problems.empty()) {
+    *times = {true, before_sec, now.tv_sec, now.tv_nsec};
+  }
+  TakeResults(std::move(results));
+  return {};
+}
+
+std::string JournalWriter::ReplacePage(const std::string& path, std::string_view head,
+                                       std::string_view tail,
+                                       std::optional<std::string_view> read_text,
+                                       PageTimes* times, const PageWriteOptions* options) {
+  if (!error_.empty()) return "not rewritten: " + error_;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) {
+    return errno == ENOENT ? "the file no longer exists" : "cannot write: " + ErrorText(errno);
+  }
+  bool through_temporary = false;
+  if (std::string refusal = Refusal(path, st, options, through_temporary); !refusal.empty()) {
+    return refusal;
+  }
+  const FileId id = IdOfStat(st);
+  if (batches_.IsSealed(id)) {
+    // A page of the batch being written changes again: it is taken as that write leaves it.
+    TakeResults(batches_.WaitForSealed());
+    return ReplacePage(path, head, tail, read_text, times, options);
+  }
+  Original original;
+  if (std::string error = FindOriginal(path, st, read_text, original); !error.empty()) {
+    return error;
+  }
+  const std::size_t new_size = head.size() + tail.size();
+  if (new_size == original.Size() && (options == nullptr || !options->even_if_same) &&
+      SameParts(original.text, original.end, head, tail)) {
+    return {};
+  }
+  const timespec now = ChangeTime(options);
+  const QueuedPage* queued = batches_.Queued(id);
+  const std::pair<std::int64_t, std::int64_t> old_time =
+      queued != nullptr ? std::pair<std::int64_t, std::int64_t>(queued->mtime_sec,
+                                                                queued->mtime_nsec)
+                        : std::pair<std::int64_t, std::int64_t>(st.st_mtim.tv_sec,
+                                                                st.st_mtim.tv_nsec);
+  QueuedPage::Change change;
+  std::size_t keep = 0;
+  if (std::string error = JournalChange(path, st, original, head, tail, old_time, change, keep);
+      !error.empty()) {
+    return error;
+  }
+  // Lookups see the page dated now from here on, written or still queued.
+  const std::int64_t before_sec = original.held_time ? original.held_time->first : old_time.first;
+  if (queued == nullptr && !through_temporary &&
+      static_cast<std::int64_t>(new_size) >= kBatchBytes) {
+    return WriteAtOnce(path, head, tail, keep, change, now, original, before_sec, times);
+  }
+  std::string content;
+  content.reserve(new_size);
+  content.append(head);
+  content.append(tail);
+  if (times != nullptr) *times = {true, before_sec, now.tv_sec, now.tv_nsec};
+  TakeResults(batches_.Queue(id, path, through_temporary, keep, change, std::move(content), now));
+  return {};
+}
+
+void JournalWriter::Flush() {
+  TakeResults(batches_.Seal());
+  TakeResults(batches_.WaitForSealed());
+}
+
+void JournalWriter::TakeResults(WriteResults results) {
+  for (PageProblem& problem : results.problems) problems_.push_back(std::move(problem));
+  for (auto& [path, signature] : results.written) written_[path] = signature;
+}
+
+std::string JournalWriter::NoteListPageOpen(const std::string& path) {
+  WriteHeld();
+  if (!error_.empty()) return "not written: " + error_;
+  struct stat st {};
+  Record record;
+  record.path = path;
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return ErrorText(errno);
+    NoteFolderChange(FolderOfPath(path));
+    record.kind = RecordKind::kListPageCreated;
+    return file_.Append(record.kind, RecordFields(record));
+  }
+  if (!S_ISREG(st.st_mode)) return {};  // refused by the opener itself
+  std::string original;
+  if (std::string error = ReadWholeFile(path, original); !error.empty()) {
+    return "cannot read before writing: " + error;
+  }
+  record.kind = RecordKind::kListPageBefore;
+  record.original_length = static_cast<std::int64_t>(original.size());
+  record.original_hash = ContentHash(original);
+  record.mode = static_cast<std::int64_t>(st.st_mode);
+  record.mtime_sec = st.st_mtim.tv_sec;
+  record.mtime_nsec = st.st_mtim.tv_nsec;
+  if (std::string error = file_.Append(record.kind, RecordFields(record), original);
+      !error.empty()) {
+    return error;
+  }
+  return file_.Sync();
+}
+
+void JournalWriter::NoteListPageClosed(const std::string& path, std::int64_t length,
+                                       std::uint64_t hash) {
+  Record record;
+  record.kind = RecordKind::kListPageWritten;
+  record.path = path;
+  record.new_length = length;
+  record.new_hash = hash;
+  (void)file_.Append(record.kind, RecordFields(record));
+}
+
+std::string JournalWriter::NoteRename(const std::string& folder, const std::string& from,
+                                      const std::string& to) {
+  WriteHeld();
+  if (!error_.empty()) return "not renamed: " + error_;
+  NoteFolderChange(folder);
+  Record record;
+  record.kind = RecordKind::kRename;
+  record.path = folder;
+  record.from = from;
+  record.to = to;
+  if (std::string error = file_.Append(record.kind, RecordFields(record)); !error.empty()) {
+    return error;
+  }
+  return file_.Sync();
+}
+
+std::int64_t JournalWriter::NamesInTheSite(const FileId& id) {
+  // Looked through once: the command changes no file's names but through the journal, and a
+  // page it replaces through a temporary file had no other name in the site.
+  if (!names_in_site_) names_in_site_ = CountNamesBelow(site_root_);
+  auto found = names_in_site_->find(id);
+  return found == names_in_site_->end() ? 0 : found->second;
+}
+
+void JournalWriter::NoteFolderChange(const std::string& folder) {
+  if (folder_times_.count(folder) != 0) return;
+  struct stat st {};
+  if (stat(folder.c_str(), &st) == 0) {
+    folder_times_[folder] = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  }
+}
+
+void JournalWriter::AppendFolderTimes() {
+  for (const auto& [folder, before] : folder_times_) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) continue;
+    Record record;
+    record.kind = RecordKind::kFolderTimes;
+    record.path = folder;
+    record.mtime_sec = before.first;
+    record.mtime_nsec = before.second;
+    record.after_sec = st.st_mtim.tv_sec;
+    record.after_nsec = st.st_mtim.tv_nsec;
+    // Without it an undo leaves the folder as it finds it; nothing else depends on it.
+    (void)file_.Append(record.kind, RecordFields(record));
+  }
+}
+
+bool JournalWriter::HoldPage(const std::string& path, const FileSignature& disk, std::size_t cut,
+                             std::vector<TextEdit> edits, std::string_view tail,
+                             PageTimes* times, std::string* refusal) {
+  refusal->clear();
+  if (!error_.empty()) return false;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return false;
+  if (std::string why = WriteRefusal(path, st); !why.empty()) {
+    *refusal = why;
+    return false;
+  }
+  const FileId id = IdOfStat(st);
+  // Only a page as it stands on disk, with no other name and no change queued, is held.
+  if (st.st_nlink > 1 || batches_.Find(id) != nullptr || held_.Find(id) != nullptr ||
+      disk != SignatureOfStat(st)) {
+    return false;
+  }
+  HeldPage page;
+  page.length = static_cast<std::int64_t>(cut + tail.size());
+  for (const TextEdit& edit : edits) {
+    page.length +=
+        static_cast<std::int64_t>(edit.text.size()) - static_cast<std::int64_t>(edit.length);
+  }
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  page.path = path;
+  page.disk = disk;
+  page.cut = cut;
+  page.edits = std::move(edits);
+  page.tail = std::string(tail);
+  page.mtime_sec = now.tv_sec;
+  page.mtime_nsec = now.tv_nsec;
+  held_.Hold(id, std::move(page));
+  if (times != nullptr) *times = {true, st.st_mtim.tv_sec, now.tv_sec, now.tv_nsec};
+  return true;
+}
+
+void JournalWriter::WriteHeld() {
+  while (!held_.empty()) {
+    HeldPage page = held_.TakeFirst();
+    std::string error;
+    std::string text = held_.TextOf(page, error);
+    if (error.empty()) {
+      PageWriteOptions as_held;
+      as_held.mtime_ns = page.mtime_sec * 1'000'000'000 + page.mtime_nsec;
+      error = ReplacePage(page.path, text, {}, std::nullopt, nullptr, &as_held);
+    }
+    if (!error.empty()) problems_.push_back({page.path, error + "; not rewritten"});
+  }
+  Flush();
+}
+
+std::optional<JournalWriter::MadeState> JournalWriter::MadeStateOf(dev_t dev, ino_t ino) const {
+  const FileId id{static_cast<std::uint64_t>(dev), static_cast<std::uint64_t>(ino)};
+  if (const QueuedPage* queued = batches_.Find(id)) {
+    return MadeState{static_cast<std::int64_t>(queued->content.size()), queued->mtime_sec};
+  }
+  if (const HeldPage* held = held_.Find(id)) return MadeState{held->length, held->mtime_sec};
+  return std::nullopt;
+}
+
+bool JournalWriter::ReadAsMade(int fd, const struct stat& st, std::string& out,
+                               std::string& error) {
+  const FileId id = IdOfStat(st);
+  if (const QueuedPage* queued = batches_.Find(id)) {
+    out = queued->content;
+    return true;
+  }
+  const HeldPage* held = held_.Find(id);
+  if (held == nullptr) return false;
+  // The held text is made from the bytes on disk, read through this very descriptor.
+  out = held_.TextOf(*held, error, fd, &st);
+  return true;
+}
+
+void JournalWriter::RememberWrittenPages() { TakeResults(batches_.RememberWrittenPages()); }
+
+std::optional<FileSignature> JournalWriter::WrittenSignature(const std::string& path) const {
+  auto known = written_.find(path);
+  if (known == written_.end()) return std::nullopt;
+  return known->second;
+}
+
+std::vector<PageProblem> JournalWriter::TakeProblems() {
+  std::vector<PageProblem> taken;
+  taken.swap(problems_);
+  return taken;
+}
+
+std::vector<PageProblem> JournalWriter::Finish() {
+  if (finished_) return TakeProblems();
+  finished_ = true;
+  if (file_.IsOpen()) {
+    WriteHeld();
+    TakeResults(batches_.Stop());
+    if (file_.Records() == 0) {
+      file_.Remove();
+    } else {
+      AppendFolderTimes();
+      file_.End();
+      DropOldEntries(SiteJournalFolder(site_root_), file_.Path());
+    }
+  }
+  return TakeProblems();
+}
+
+std::vector<PageProblem> JournalWriter::Discard() {
+  if (finished_) return TakeProblems();
+  finished_ = true;
+  if (file_.IsOpen()) {
+    WriteHeld();
+    TakeResults(batches_.Stop());
+    // Removed while still locked, so that no other start takes it for a crashed command's.
+    if (problems_.empty()) {
+      file_.Remove();
+    } else {
+      file_.Close();
+    }
+  }
+  return TakeProblems();
+}
+
+JournalWriter* ActiveJournal() { return g_active; }
+
+JournalScope::JournalScope(JournalWriter& journal) : previous_(g_active) { g_active = &journal; }
+
+JournalScope::~JournalScope() { g_active = previous_; }
+
+}  // namespace ts2

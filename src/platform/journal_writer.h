@@ -1,0 +1,170 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/held_pages.h"
+#include "platform/journal_file.h"
+#include "platform/page_batches.h"
+#include "platform/page_store.h"
+
+// The journal of a command: every page a command overwrites has its original bytes, mode and
+// time appended here, made durable in batches, before the page is overwritten in place. An
+// interrupted command is rolled back from it at the next start; a finished one can be undone.
+namespace ts2 {
+
+class JournalWriter {
+ public:
+  // Starts the journal of one command (its name, "process" say) over site_root. When the
+  // journal cannot be made, Error() says why and every change through it is refused.
+  JournalWriter(const std::string& site_root, std::string_view command);
+  JournalWriter(const JournalWriter&) = delete;
+  JournalWriter& operator=(const JournalWriter&) = delete;
+  ~JournalWriter();
+
+  const std::string& Error() const { return error_; }
+
+  // Journals the page at path and queues its new text head + tail. Returns an empty text
+  // when queued, else what failed; the page is then left as it is.
+  // read_text, when given, is the page as the caller read it without its trailing breaks;
+  // while the page is still the one last read whole, the original is rebuilt from it.
+  // times, when given, gets the page's modification times before and after (PageTimes).
+  // options as ReplacePageFile takes them.
+  std::string ReplacePage(const std::string& path, std::string_view head, std::string_view tail,
+                          std::optional<std::string_view> read_text = std::nullopt,
+                          PageTimes* times = nullptr,
+                          const PageWriteOptions* options = nullptr);
+
+  // Before a list page at path is created or emptied: writes what is queued, then records the
+  // page's original bytes, or that the run creates it. Returns an empty text on success.
+  std::string NoteListPageOpen(const std::string& path);
+  // After a list page was written whole: its length and hash, so undo knows it is ours.
+  void NoteListPageClosed(const std::string& path, std::int64_t length, std::uint64_t hash);
+
+  // Records, durably, that folder/from is about to be renamed to folder/to. Returns an empty
+  // text on success; the rename must not happen otherwise.
+  std::string NoteRename(const std::string& folder, const std::string& from, const std::string& to);
+
+  // Writes every queued page. Problems go to TakeProblems.
+  void Flush();
+
+  // Holds back the change of the page at path, which stands on disk as disk says, to the
+  // bytes it has up to cut with edits made and tail after them (see HeldPages). Returns true
+  // when held; false when the page is written as usual instead, with *refusal saying why it
+  // may not be written at all (empty: it may).
+  bool HoldPage(const std::string& path, const FileSignature& disk, std::size_t cut,
+                std::vector<TextEdit> edits, std::string_view tail, PageTimes* times,
+                std::string* refusal);
+  // Journals and writes every page held back, dated when it was held.
+  void WriteHeld();
+
+  // What lookups see of a page that the journal queues or holds: its length and modification
+  // time as the command made it.
+  struct MadeState {
+    std::int64_t length = 0;
+    std::int64_t mtime_sec = 0;
+  };
+  // Returns the made state of the file (dev, ino), or nothing when the journal neither queues
+  // nor holds it.
+  std::optional<MadeState> MadeStateOf(dev_t dev, ino_t ino) const;
+  // Reads into out the text the command made of the regular file open at fd, whose fstat is
+  // st, when the journal queues or holds it; error tells when that failed. Returns false when
+  // the journal neither queues nor holds the file.
+  bool ReadAsMade(int fd, const struct stat& st, std::string& out, std::string& error);
+
+  // From now on, keeps the signature that each page written has right after its write, so
+  // that a job can tell later whether the page is still as it wrote it.
+  void RememberWrittenPages();
+  // Returns the signature the page at path had right after the command last wrote it, when
+  // that was remembered.
+  std::optional<FileSignature> WrittenSignature(const std::string& path) const;
+
+  // Returns and forgets the problems met while writing queued pages.
+  std::vector<PageProblem> TakeProblems();
+
+  // Writes what is queued, ends the journal (or removes it when it recorded nothing), and
+  // drops the oldest kept entries beyond the limits. Returns the problems not yet taken.
+  std::vector<PageProblem> Finish();
+
+  // Writes what is queued and removes the journal, unended: for a journal that guards the
+  // writes of an undo against a crash and is no command to undo itself. When a write failed,
+  // the journal is kept, unended, for the next start to roll back. Returns the problems not
+  // yet taken.
+  std::vector<PageProblem> Discard();
+
+ private:
+  // The original of a page about to be replaced, in one or two parts, seen where it already
+  // lies, never copied; read_back holds it when it had to be read again.
+  struct Original {
+    std::string read_back;
+    std::string_view text;
+    std::string_view end;
+    // For a page held back: the time lookups saw it dated before it was held.
+    std::optional<std::pair<std::int64_t, std::int64_t>> held_time;
+    std::size_t Size() const { return text.size() + end.size(); }
+  };
+
+  // Returns why the page at path (lstat st) may not be replaced, or an empty text; tells
+  // whether it is to be replaced through a temporary file.
+  std::string Refusal(const std::string& path, const struct stat& st,
+                      const PageWriteOptions* options, bool& through_temporary);
+  // Finds the original of the page at path (lstat st); returns an empty text on success.
+  std::string FindOriginal(const std::string& path, const struct stat& st,
+                           std::optional<std::string_view> read_text, Original& original);
+  // Journals the change of the page at path (lstat st) from original to head + tail, dated
+  // old_time before. Returns an empty text on success; change and keep tell the record.
+  std::string JournalChange(const std::string& path, const struct stat& st,
+                            const Original& original, std::string_view head,
+                            std::string_view tail, std::pair<std::int64_t, std::int64_t> old_time,
+                            QueuedPage::Change& change, std::size_t& keep);
+  // Writes a page whose new text fills a batch by itself at once, from the caller's text:
+  // queueing it would hold one more copy of a page of any size in memory.
+  std::string WriteAtOnce(const std::string& path, std::string_view head, std::string_view tail,
+                          std::size_t keep, const QueuedPage::Change& change, const timespec& now,
+                          Original& original, std::int64_t before_sec, PageTimes* times);
+  void TakeResults(WriteResults results);
+  // Returns how many names of the file id lie in the site, the site looked through once.
+  std::int64_t NamesInTheSite(const FileId& id);
+  // Before the command first adds, removes or renames a name in folder: keeps its time.
+  void NoteFolderChange(const std::string& folder);
+  // Records the time each folder that the command changed had before and has now.
+  void AppendFolderTimes();
+
+  std::string site_root_;
+  std::string error_;
+  bool finished_ = false;
+  JournalFile file_;
+  PageBatches batches_{file_};
+  HeldPages held_;
+  std::vector<PageProblem> problems_;
+  std::map<std::string, FileSignature> written_;
+  std::optional<std::map<FileId, std::int64_t>> names_in_site_;
+  // The modification time, seconds and nanoseconds, of each folder before the command
+  // changed a name in it.
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> folder_times_;
+};
+
+// The journal that changes go through while a command runs, or nullptr.
+JournalWriter* ActiveJournal();
+
+// Makes journal the active one for its lifetime.
+class JournalScope {
+ public:
+  explicit JournalScope(JournalWriter& journal);
+  JournalScope(const JournalScope&) = delete;
+  JournalScope& operator=(const JournalScope&) = delete;
+  ~JournalScope();
+
+ private:
+  JournalWriter* previous_;
+};
+
+}  // namespace ts2

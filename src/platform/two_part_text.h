@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
+// A text held in two parts, one followed by the other, as a page's new text comes (the text
+// and its line break) and as its original lies (the text a job read and the breaks it took
+// off): compared and cut without joining the parts, which may be pages of any size.
+namespace ts2 {
+
+// Returns true when a1 followed by a2 holds the same bytes as b1 followed by b2; the two wholes
+// have the same length.
+bool SameParts(std::string_view a1, std::string_view a2, std::string_view b1, std::string_view b2);
+
+// Returns how many first bytes a (a1 followed by a2) and b (b1 followed by b2) share.
+std::size_t SharedStart(std::string_view a1, std::string_view a2, std::string_view b1,
+                        std::string_view b2);
+
+// Returns the parts of a (a1 followed by a2) from position from on.
+std::pair<std::string_view, std::string_view> PartsFrom(std::string_view a1, std::string_view a2,
+                                                        std::size_t from);
+
+}  // namespace ts2
