@@ -45,10 +45,10 @@ LinkCheck::Anchors& LinkCheck::NoteAnchors(const std::string& file, std::string_
   return *slot;
 }
 
-LinkCheck::Anchors& LinkCheck::AnchorsOf(JobHost& host, const std::string& file) {
+LinkCheck::Anchors& LinkCheck::AnchorsOf(Tool& tool, JobHost& host, const std::string& file) {
   if (auto known = anchors_.find(file); known != anchors_.end()) return *known->second;
   std::string text;
-  if (!ReadPage(host, JoinPath(files_.Root(), file), text)) {
+  if (!ReadPage(tool, host, JoinPath(files_.Root(), file), text)) {
     auto& slot = anchors_[file];
     slot = std::make_unique<Anchors>();
     slot->readable = false;
@@ -143,8 +143,10 @@ void LinkCheck::CheckPage(JobHost& host, const std::string& path, std::string_vi
   }
 }
 
-std::vector<BrokenLink> LinkCheck::Finish(JobHost& host) {
-  for (FragmentToCheck& check : fragments_) CheckFragment(AnchorsOf(host, check.file), check);
+std::vector<BrokenLink> LinkCheck::Finish(Tool& tool, JobHost& host) {
+  for (FragmentToCheck& check : fragments_) {
+    CheckFragment(AnchorsOf(tool, host, check.file), check);
+  }
   fragments_.clear();
   std::stable_sort(found_.begin(), found_.end(), [](const Found& a, const Found& b) {
     return a.page != b.page ? a.page < b.page : a.link < b.link;
@@ -160,7 +162,7 @@ void CheckPageLinks(Tool& tool, JobHost& host, const std::string& path) {
   host.SetTitle(JobCaption(tool.job));
   if (tool.job.Links == nullptr || !IsMarkupPage(path)) return;
   std::string& text = tool.job.PageBuffer;
-  if (!ReadPage(host, path, text)) return;
+  if (!ReadPage(tool, host, path, text)) return;
   tool.job.Links->CheckPage(host, path, text);
 }
 

@@ -44,10 +44,10 @@ class LinkCheck {
   // text. A folder that a link leads into and that cannot be listed is reported, once.
   void CheckPage(JobHost& host, const std::string& path, std::string_view text);
 
-  // Checks the fragments that name pages not yet read, reading those pages (a page that
-  // cannot be read is reported), and returns every broken link: pages in the order they were
-  // checked, each page's links in the order it writes them.
-  std::vector<BrokenLink> Finish(JobHost& host);
+  // Checks the fragments that name pages not yet read, reading those pages through the
+  // command's store (a page that cannot be read is reported), and returns every broken link:
+  // pages in the order they were checked, each page's links in the order it writes them.
+  std::vector<BrokenLink> Finish(Tool& tool, JobHost& host);
 
  private:
   struct Anchors {
@@ -66,7 +66,7 @@ class LinkCheck {
   };
 
   void CheckFile(JobHost& host, const ResolvedLink& link, Found& found);
-  Anchors& AnchorsOf(JobHost& host, const std::string& file);
+  Anchors& AnchorsOf(Tool& tool, JobHost& host, const std::string& file);
   void CheckFragment(const Anchors& anchors, FragmentToCheck& check);
   Anchors& NoteAnchors(const std::string& file, std::string_view text, const PageScan& scan);
 

@@ -20,7 +20,7 @@ void CollectPageIndex(Tool& tool, JobHost& host, const std::string& path) {
   // The path part of every link is encoded once here; anchor names are added as written.
   std::string page_link = EncodeHref(PageLink(path, tool.job.RootLen));
   std::string& text = tool.job.PageBuffer;
-  if (!ReadPage(host, path, text)) return;
+  if (!ReadPage(tool, host, path, text)) return;
   CollectIndexOfText(tool.prefs, tool.job.Index, text, page_link);
 }
 

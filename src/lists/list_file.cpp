@@ -30,7 +30,7 @@ bool OpenListFile(Tool& tool, JobHost& host, const std::string& root, const std:
   }
   std::string path = JoinPath(root, name + ".html");
   auto file = std::make_unique<OutputFile>();
-  if (std::string error = file->Open(path); !error.empty()) {
+  if (std::string error = file->Open(tool.Store(), path); !error.empty()) {
     host.ReportProblem(path, error);
     return false;
   }

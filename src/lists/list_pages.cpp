@@ -3,7 +3,6 @@
 #include "lists/links.h"
 #include "lists/list_file.h"
 #include "lists/list_template.h"
-#include "platform/file_system.h"
 #include "walk/caption.h"
 #include "walk/page_io.h"
 
@@ -23,7 +22,7 @@ std::string LoadListTemplate(Tool& tool, JobHost& host) {
   const std::string& path = tool.prefs.TemFil;
   if (path.empty()) return BuiltInTemplate();
   std::string text;
-  if (std::string error = ReadWholeFile(path, text); !error.empty()) {
+  if (std::string error = tool.Store().ReadPage(path, text, nullptr); !error.empty()) {
     host.ReportProblem(path, "cannot read the template: " + error + "; the built-in one is used");
     return BuiltInTemplate();
   }

@@ -14,7 +14,6 @@
 #include "platform/descriptor.h"
 #include "platform/error_text.h"
 #include "platform/journal_writer.h"
-#include "platform/write_checks.h"
 
 namespace ts2 {
 namespace {
@@ -169,8 +168,6 @@ bool SignatureSettled(const FileSignature& signature) {
 }
 
 namespace {
-LastRead g_last_read;
-
 std::optional<JournalWriter::MadeState> MadeFor(const struct stat& st) {
   JournalWriter* journal = ActiveJournal();
   return journal == nullptr ? std::nullopt : journal->MadeStateOf(st.st_dev, st.st_ino);
@@ -231,8 +228,6 @@ std::optional<LocalDate> ModificationDate(const std::string& path) {
   if (const auto made = MadeFor(st)) seconds = made->mtime_sec;
   return LocalDateOf(seconds);
 }
-
-const LastRead& LastWholeRead() { return g_last_read; }
 
 PathInfo InfoOf(const std::string& path) {
   PathInfo info;
@@ -301,28 +296,16 @@ void PrefetchFiles(const std::string& folder, const std::vector<std::string>& na
   }
 }
 
-namespace {
-std::string ReadFile(const std::string& path, std::string& out, bool as_made) {
-  out.clear();
-  // Until this read succeeds, no text is the last one read: a buffer at the same place may
-  // hold other bytes.
-  g_last_read.buffer = nullptr;
-  Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+std::string OpenForReading(const std::string& path, Descriptor& fd, struct stat& st) {
+  fd = Descriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd.IsOpen()) return ErrorText(errno);
-  struct stat st {};
   if (fstat(fd.Get(), &st) != 0) return ErrorText(errno);
   if (!S_ISREG(st.st_mode)) return "not a regular file";
-  if (JournalWriter* journal = as_made ? ActiveJournal() : nullptr) {
-    std::string error;
-    if (journal->ReadAsMade(fd.Get(), st, out, error)) return error;
-  }
-  return ReadOpenFile(fd.Get(), st, out);
+  return {};
 }
-}  // namespace
 
 std::string ReadOpenFile(int fd, const struct stat& st, std::string& out) {
   out.clear();
-  g_last_read.buffer = nullptr;
   auto expected = static_cast<std::size_t>(st.st_size);
   // The buffer is reused from page to page: grown in place it would double, and a page would
   // then take twice its size. It is made exactly as large as this page needs instead.
@@ -359,98 +342,18 @@ std::string ReadOpenFile(int fd, const struct stat& st, std::string& out) {
     return error;
   }
   out.resize(expected);
-  LastRead& last = g_last_read;
-  last.signature = SignatureOfStat(st);
-  std::size_t text_end = out.find_last_not_of("\r\n");
-  last.trailing_breaks.assign(out, text_end == std::string::npos ? 0 : text_end + 1);
-  last.buffer = out.data();
   return {};
 }
 
-std::string ReadWholeFile(const std::string& path, std::string& out) {
-  return ReadFile(path, out, true);
-}
-
-std::string ReadFileOnDisk(const std::string& path, std::string& out) {
-  return ReadFile(path, out, false);
-}
-
-namespace {
-
-mode_t NewFileMode() {
-  static const mode_t mode = [] {
-    mode_t mask = umask(022);
-    umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-  }();
-  return mode;
-}
-
-// Writes head + tail to a fresh temporary file in path's folder and renames it over path.
-std::string ReplaceThroughTemporary(const std::string& path, std::string_view head,
-                                    std::string_view tail, bool page_must_exist,
-                                    PageTimes* times = nullptr) {
-  struct stat old {};
-  bool exists = lstat(path.c_str(), &old) == 0;
-  if (!exists && (errno != ENOENT || page_must_exist)) {
-    return errno == ENOENT ? "the file no longer exists" : ErrorText(errno);
-  }
-  if (exists) {
-    if (std::string refusal = WriteRefusal(path, old); !refusal.empty()) return refusal;
-  }
-  std::string folder = FolderOfPath(path);
-  if (std::string refusal = FolderWriteRefusal(folder); !refusal.empty()) return refusal;
-
-  std::string temp = folder == "." ? std::string(".ts2-XXXXXX") : JoinPath(folder, ".ts2-XXXXXX");
-  Descriptor fd(mkostemp(temp.data(), O_CLOEXEC));
-  if (!fd.IsOpen()) return "cannot create a temporary file: " + ErrorText(errno);
-
-  std::string error = WriteAll(fd.Get(), head);
-  if (error.empty()) error = WriteAll(fd.Get(), tail);
-  if (error.empty()) {
-    if (exists) {
-      // chown may fail for an ordinary user; the page then belongs to whoever runs the tool.
-      if (fchown(fd.Get(), old.st_uid, old.st_gid) != 0) {
-        (void)fchown(fd.Get(), static_cast<uid_t>(-1), old.st_gid);
-      }
-    }
-    if (fchmod(fd.Get(), exists ? (old.st_mode & 07777) : NewFileMode()) != 0) {
-      error = ErrorText(errno);
-    }
-  }
-  if (error.empty() && fdatasync(fd.Get()) != 0) error = ErrorText(errno);
-  struct stat written {};
-  const bool dated = error.empty() && fstat(fd.Get(), &written) == 0;
-  if (const int err = fd.Close(); err != 0 && error.empty()) error = ErrorText(err);
-  if (error.empty() && rename(temp.c_str(), path.c_str()) != 0) error = ErrorText(errno);
-  if (!error.empty()) {
-    unlink(temp.c_str());
-    return "cannot write: " + error;
-  }
-  // A rename keeps the file's times: the page is dated as the temporary file was.
-  if (times != nullptr && dated) {
-    *times = {true, old.st_mtim.tv_sec, written.st_mtim.tv_sec, written.st_mtim.tv_nsec};
-  }
-  return {};
-}
-
-}  // namespace
-
-std::string ReplacePageFile(const std::string& path, std::string_view head, std::string_view tail,
-                            std::optional<std::string_view> read_text, PageTimes* times,
-                            const PageWriteOptions* options) {
-  if (JournalWriter* journal = ActiveJournal()) {
-    return journal->ReplacePage(path, head, tail, read_text, times, options);
-  }
-  return ReplaceThroughTemporary(path, head, tail, true, times);
-}
-
-std::string ReplaceByRename(const std::string& path, std::string_view content) {
-  return ReplaceThroughTemporary(path, content, {}, true);
-}
-
-std::string WriteWholeFile(const std::string& path, std::string_view content) {
-  return ReplaceThroughTemporary(path, content, {}, false);
+std::string ReadWholeFile(const std::string& path, std::string& out,
+                          FileSignature* signature) {
+  out.clear();
+  Descriptor fd;
+  struct stat st {};
+  if (std::string error = OpenForReading(path, fd, st); !error.empty()) return error;
+  std::string error = ReadOpenFile(fd.Get(), st, out);
+  if (error.empty() && signature != nullptr) *signature = SignatureOfStat(st);
+  return error;
 }
 
 std::string CurrentFolder() {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/descriptor.h"
+
 // The only code that touches the file system or the clock. Paths are native byte strings
 // joined with '/'; a folder path carries no trailing separator (the top folder is "/").
 struct stat;
@@ -95,8 +97,8 @@ std::optional<FileSignature> SignatureOf(const std::string& path);
 // same step as the last one could otherwise leave the signature as it was.
 bool SignatureSettled(const FileSignature& signature);
 
-// Lookups of length, date and bytes see a page as the running command has made it, also
-// while its new text waits in the journal's batch.
+// Lookups of length and date see a page as the running command has made it, also while its
+// new text waits in the journal's batch.
 
 // Returns the length in bytes of the file at path (links followed), or nothing on failure.
 std::optional<std::int64_t> FileLength(const std::string& path);
@@ -138,16 +140,19 @@ PathInfo InfoOf(const std::string& path);
 // Returns the locale's full name of month 1..12 (strftime "%B"), bytes as the C library gives.
 std::string MonthName(int month);
 
-// Reads the whole file at path into out. Returns an empty text on success, else what failed;
-// a file that yields fewer or more bytes than its size is a failure, never a cut text.
-std::string ReadWholeFile(const std::string& path, std::string& out);
+// Opens the regular file at path for reading, with its status as opened. Returns an empty
+// text on success, else what failed: a FIFO or a device named like a page would hang a read.
+std::string OpenForReading(const std::string& path, Descriptor& fd, struct stat& st);
 
-// Reads the file at path as ReadWholeFile does, but as it stands on disk: a page the journal
-// still holds or queues gives its bytes on disk, not the command's new text.
-std::string ReadFileOnDisk(const std::string& path, std::string& out);
-
-// Reads the regular file open at fd, whose fstat is st, as ReadFileOnDisk does from its path.
+// Reads the regular file open at fd, whose fstat is st, whole into out. Returns an empty text
+// on success, else what failed; a file that yields fewer or more bytes than its size is a
+// failure, never a cut text.
 std::string ReadOpenFile(int fd, const struct stat& st, std::string& out);
+
+// Reads the whole regular file at path into out as ReadOpenFile does; signature, when given,
+// gets the file's as it was read. Returns an empty text on success, else what failed.
+std::string ReadWholeFile(const std::string& path, std::string& out,
+                          FileSignature* signature = nullptr);
 
 // Returns true while many of the latest whole reads have had to wait for the disk (the pages
 // are not in memory).
@@ -158,57 +163,6 @@ bool ReadsWaitForTheDisk();
 // worth it only when ReadsWaitForTheDisk.
 void PrefetchFiles(const std::string& folder, const std::vector<std::string>& names,
                    std::size_t from, std::size_t to);
-
-// The file that ReadWholeFile read last, as it was then: the journal takes a page's original
-// from the job's own text instead of reading the page a second time.
-struct LastRead {
-  FileSignature signature;  // the file's as it was read; its size is -1 before the first read
-  std::string trailing_breaks;  // the CR and LF characters that end the file
-  const char* buffer = nullptr;  // where the bytes were read to
-};
-
-// Returns the record of the last whole read.
-const LastRead& LastWholeRead();
-
-// Replaces the page at path by head followed by tail, crash-safely. While a command's journal
-// is active the page is journaled and then overwritten in place (ActiveJournal); otherwise it
-// is replaced as ReplaceByRename does. Returns an empty text on success, else what failed; the
-// page is then left as it was. A symbolic link and a page without write permission are refused.
-// While a journal is active, a page with other hard links is one file under several names,
-// written in place for all of them; only where every other name lies outside the site (a copy
-// kept by hard links) is it replaced through a temporary file instead, so that those keep
-// their text. One with other names both in the site and outside it is refused.
-// read_text, when given, is the page's text as the job read it, without its trailing CR and LF.
-// times, when given and the page was replaced, gets the modification times before and after
-// as every later lookup sees them; known stays false where they cannot be told without asking.
-struct PageTimes {
-  bool known = false;
-  std::int64_t before_sec = 0;
-  std::int64_t after_sec = 0;
-  std::int64_t after_nsec = 0;
-};
-// options, when given, asks for a write of unchanged bytes, for a given modification time, or
-// for a write in place whatever other names the page has; all only while a journal is active.
-struct PageWriteOptions {
-  bool even_if_same = false;                // written and dated also when no byte changes
-  std::optional<std::int64_t> mtime_ns;     // the modification time it gets, instead of now
-  // written in place also when the file has names outside the site: it gets back the bytes
-  // that every name of it had before (an undo)
-  bool in_place = false;
-};
-std::string ReplacePageFile(const std::string& path, std::string_view head, std::string_view tail,
-                            std::optional<std::string_view> read_text = std::nullopt,
-                            PageTimes* times = nullptr,
-                            const PageWriteOptions* options = nullptr);
-
-// Replaces the file at path by content through a temporary file beside it that gets the old
-// file's mode, owner and group and is renamed over it. A folder without write bit is refused.
-// Returns an empty text on success, else what failed; the file is then left as it was.
-std::string ReplaceByRename(const std::string& path, std::string_view content);
-
-// Creates or replaces the file at path with content, crash-safely as ReplacePageFile does;
-// a new file gets mode 0666 less the umask. Returns an empty text on success, else what failed.
-std::string WriteWholeFile(const std::string& path, std::string_view content);
 
 // The current working directory, or an empty text when it cannot be read.
 std::string CurrentFolder();

@@ -28,13 +28,18 @@ HeldPage HeldPages::TakeFirst() {
 std::string HeldPages::TextOf(const HeldPage& page, std::string& error, int fd,
                               const struct stat* st) {
   original_path_.clear();
-  if (std::string failed = fd >= 0 && st != nullptr ? ReadOpenFile(fd, *st, original_)
-                                                    : ReadFileOnDisk(page.path, original_);
-      !failed.empty()) {
+  std::string failed;
+  if (fd >= 0 && st != nullptr) {
+    failed = ReadOpenFile(fd, *st, original_);
+    original_signature_ = SignatureOfStat(*st);
+  } else {
+    failed = ReadWholeFile(page.path, original_, &original_signature_);
+  }
+  if (!failed.empty()) {
     error = failed;
     return {};
   }
-  if (LastWholeRead().signature != page.disk || original_.size() < page.cut) {
+  if (original_signature_ != page.disk || original_.size() < page.cut) {
     error = "changed on disk while the command ran";
     return {};
   }
@@ -54,11 +59,7 @@ std::string HeldPages::TextOf(const HeldPage& page, std::string& error, int fd,
 
 const std::string* HeldPages::OriginalOf(const std::string& path,
                                          const FileSignature& disk) const {
-  const LastRead& last = LastWholeRead();
-  if (original_path_ == path && last.buffer == original_.data() && last.signature == disk) {
-    return &original_;
-  }
-  return nullptr;
+  return original_path_ == path && original_signature_ == disk ? &original_ : nullptr;
 }
 
 }  // namespace ts2

@@ -51,7 +51,7 @@ class HeldPages {
 
   // Returns the new text of page; error tells when the page changed on disk since it was held.
   // The bytes on disk are read through fd, whose fstat is st, when one is given, else from
-  // page.path; they stay as OriginalOf gives them.
+  // page.path; they stay, as OriginalOf gives them, until the next text is made.
   std::string TextOf(const HeldPage& page, std::string& error, int fd = -1,
                      const struct stat* st = nullptr);
   // Returns the bytes on disk that the text of the held page at path was made from last, when
@@ -62,7 +62,8 @@ class HeldPages {
   std::map<FileId, HeldPage> held_;
   // The bytes on disk of the held page whose text was made last, for its journal record.
   std::string original_;
-  std::string original_path_;
+  std::string original_path_;  // empty when original_ holds no held page's bytes
+  FileSignature original_signature_;  // the file's as original_ was read
 };
 
 }  // namespace ts2

@@ -10,6 +10,7 @@
 #include "platform/descriptor.h"
 #include "platform/error_text.h"
 #include "platform/file_system.h"
+#include "platform/replace_file.h"
 
 namespace ts2 {
 namespace {

@@ -142,7 +142,7 @@ std::string QueueInPlace(JournalWriter& journal, const Record& record, const std
   PageWriteOptions as_before;
   as_before.mtime_ns = record.mtime_sec * 1'000'000'000 + record.mtime_nsec;
   as_before.in_place = true;
-  return journal.ReplacePage(record.path, bytes, {}, std::nullopt, nullptr, &as_before);
+  return journal.ReplacePage(record.path, bytes, {}, nullptr, nullptr, &as_before);
 }
 
 // What an undo did so far.

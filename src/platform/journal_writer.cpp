@@ -10,6 +10,7 @@
 #include "platform/error_text.h"
 #include "platform/journal_home.h"
 #include "platform/page_names.h"
+#include "platform/rename.h"
 #include "platform/two_part_text.h"
 #include "platform/write_checks.h"
 
@@ -73,39 +74,40 @@ std::string JournalWriter::Refusal(const std::string& path, const struct stat& s
 }
 
 std::string JournalWriter::FindOriginal(const std::string& path, const struct stat& st,
-                                        std::optional<std::string_view> read_text,
-                                        Original& original) {
+                                        const TextAsRead* as_read, Original& original) {
   const FileId id = IdOfStat(st);
-  const LastRead& last = LastWholeRead();
   // A page held back is journaled from its bytes on disk; lookups saw it dated when held.
   if (std::optional<HeldPage> held = held_.Take(id)) {
     original.held_time.emplace(held->mtime_sec, held->mtime_nsec);
     if (const std::string* bytes = held_.OriginalOf(path, held->disk)) {
       original.text = *bytes;
-    } else if (std::string error = ReadFileOnDisk(path, original.read_back); !error.empty()) {
-      return "cannot read before writing: " + error;
-    } else if (LastWholeRead().signature != held->disk) {
-      return "changed on disk while the command ran; not rewritten";
-    } else {
-      original.text = original.read_back;
+      return {};
     }
+    FileSignature read;
+    if (std::string error = ReadWholeFile(path, original.read_back, &read); !error.empty()) {
+      return "cannot read before writing: " + error;
+    }
+    if (read != held->disk) return "changed on disk while the command ran; not rewritten";
+    original.text = original.read_back;
     return {};
   }
   if (const QueuedPage* queued = batches_.Queued(id)) {
     original.text = queued->content;
     return {};
   }
-  if (read_text && read_text->data() == last.buffer && last.signature.id == id &&
-      last.signature.size == st.st_size && last.signature.mtime_sec == st.st_mtim.tv_sec &&
-      last.signature.mtime_nsec == st.st_mtim.tv_nsec &&
-      read_text->size() + last.trailing_breaks.size() == static_cast<std::size_t>(st.st_size)) {
-    // The page is as the job read it a moment ago, into the very buffer it hands back: no
-    // second read.
-    original.text = *read_text;
-    original.end = last.trailing_breaks;
-    return {};
+  if (as_read != nullptr && as_read->read.disk) {
+    const FileSignature& disk = *as_read->read.disk;
+    if (disk.id == id && disk.size == st.st_size && disk.mtime_sec == st.st_mtim.tv_sec &&
+        disk.mtime_nsec == st.st_mtim.tv_nsec &&
+        as_read->text.size() + as_read->ending.size() == static_cast<std::size_t>(st.st_size)) {
+      // The page is as the job read it a moment ago, and the job hands its text back: no
+      // second read.
+      original.text = as_read->text;
+      original.end = as_read->ending;
+      return {};
+    }
   }
-  if (std::string error = ReadFileOnDisk(path, original.read_back); !error.empty()) {
+  if (std::string error = ReadWholeFile(path, original.read_back); !error.empty()) {
     return "cannot read before writing: " + error;
   }
   original.text = original.read_back;
@@ -176,8 +178,7 @@ std::string JournalWriter::WriteAtOnce(const std::string& path, std::string_view
 }
 
 std::string JournalWriter::ReplacePage(const std::string& path, std::string_view head,
-                                       std::string_view tail,
-                                       std::optional<std::string_view> read_text,
+                                       std::string_view tail, const TextAsRead* as_read,
                                        PageTimes* times, const PageWriteOptions* options) {
   if (!error_.empty()) return "not rewritten: " + error_;
   struct stat st {};
@@ -192,10 +193,10 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   if (batches_.IsSealed(id)) {
     // A page of the batch being written changes again: it is taken as that write leaves it.
     TakeResults(batches_.WaitForSealed());
-    return ReplacePage(path, head, tail, read_text, times, options);
+    return ReplacePage(path, head, tail, as_read, times, options);
   }
   Original original;
-  if (std::string error = FindOriginal(path, st, read_text, original); !error.empty()) {
+  if (std::string error = FindOriginal(path, st, as_read, original); !error.empty()) {
     return error;
   }
   const std::size_t new_size = head.size() + tail.size();
@@ -279,6 +280,17 @@ void JournalWriter::NoteListPageClosed(const std::string& path, std::int64_t len
   record.new_length = length;
   record.new_hash = hash;
   (void)file_.Append(record.kind, RecordFields(record));
+}
+
+std::string JournalWriter::RenameInFolder(const std::string& folder, const std::string& old_name,
+                                          const std::string& new_name) {
+  const FolderRename rename(folder, old_name, new_name);
+  if (!rename.Refusal().empty()) return rename.Refusal();
+  if (!rename.Needed()) return {};
+  if (std::string error = NoteRename(folder, old_name, new_name); !error.empty()) {
+    return error + "; not renamed";
+  }
+  return rename.Make();
 }
 
 std::string JournalWriter::NoteRename(const std::string& folder, const std::string& from,
@@ -374,7 +386,7 @@ void JournalWriter::WriteHeld() {
     if (error.empty()) {
       PageWriteOptions as_held;
       as_held.mtime_ns = page.mtime_sec * 1'000'000'000 + page.mtime_nsec;
-      error = ReplacePage(page.path, text, {}, std::nullopt, nullptr, &as_held);
+      error = ReplacePage(page.path, text, {}, nullptr, nullptr, &as_held);
     }
     if (!error.empty()) problems_.push_back({page.path, error + "; not rewritten"});
   }
@@ -390,21 +402,32 @@ std::optional<JournalWriter::MadeState> JournalWriter::MadeStateOf(dev_t dev, in
   return std::nullopt;
 }
 
-bool JournalWriter::ReadAsMade(int fd, const struct stat& st, std::string& out,
-                               std::string& error) {
+std::string JournalWriter::ReadPage(const std::string& path, std::string& out, PageRead* read) {
+  out.clear();
+  if (read != nullptr) *read = {};
+  Descriptor fd;
+  struct stat st {};
+  if (std::string error = OpenForReading(path, fd, st); !error.empty()) return error;
   const FileId id = IdOfStat(st);
   if (const QueuedPage* queued = batches_.Find(id)) {
     out = queued->content;
-    return true;
+    return {};
   }
-  const HeldPage* held = held_.Find(id);
-  if (held == nullptr) return false;
-  // The held text is made from the bytes on disk, read through this very descriptor.
-  out = held_.TextOf(*held, error, fd, &st);
-  return true;
+  if (const HeldPage* held = held_.Find(id)) {
+    // The held text is made from the bytes on disk, read through this very descriptor.
+    std::string error;
+    out = held_.TextOf(*held, error, fd.Get(), &st);
+    return error;
+  }
+  std::string error = ReadOpenFile(fd.Get(), st, out);
+  if (error.empty() && read != nullptr) read->disk = SignatureOfStat(st);
+  return error;
 }
 
-void JournalWriter::RememberWrittenPages() { TakeResults(batches_.RememberWrittenPages()); }
+bool JournalWriter::RememberWrittenPages() {
+  TakeResults(batches_.RememberWrittenPages());
+  return true;
+}
 
 std::optional<FileSignature> JournalWriter::WrittenSignature(const std::string& path) const {
   auto known = written_.find(path);

@@ -16,55 +16,54 @@
 #include "platform/page_batches.h"
 #include "platform/page_store.h"
 
-// The journal of a command: every page a command overwrites has its original bytes, mode and
-// time appended here, made durable in batches, before the page is overwritten in place. An
-// interrupted command is rolled back from it at the next start; a finished one can be undone.
+// The journal of a command, and the command's store while it runs: every page a command
+// overwrites has its original bytes, mode and time appended here, made durable in batches,
+// before the page is overwritten in place. An interrupted command is rolled back from it at
+// the next start; a finished one can be undone.
 namespace ts2 {
 
-class JournalWriter {
+class JournalWriter final : public PageStore {
  public:
   // Starts the journal of one command (its name, "process" say) over site_root. When the
   // journal cannot be made, Error() says why and every change through it is refused.
   JournalWriter(const std::string& site_root, std::string_view command);
   JournalWriter(const JournalWriter&) = delete;
   JournalWriter& operator=(const JournalWriter&) = delete;
-  ~JournalWriter();
+  ~JournalWriter() override;
 
   const std::string& Error() const { return error_; }
 
-  // Journals the page at path and queues its new text head + tail. Returns an empty text
-  // when queued, else what failed; the page is then left as it is.
-  // read_text, when given, is the page as the caller read it without its trailing breaks;
-  // while the page is still the one last read whole, the original is rebuilt from it.
-  // times, when given, gets the page's modification times before and after (PageTimes).
-  // options as ReplacePageFile takes them.
+  // Reads the page as the command made it: a page queued or held gives its new text, and
+  // read then tells no signature.
+  std::string ReadPage(const std::string& path, std::string& out, PageRead* read) override;
+
+  // Journals the page at path and queues its new text head + tail (PageBatches), or holds on
+  // to the text it was read with (as_read) while the page stands as it was read. A file with
+  // several names in the site is one page, written in place for all of them; only where every
+  // other name lies outside the site (a copy kept by hard links) is it replaced through a
+  // temporary file instead, so that those keep their text. One with other names both in the
+  // site and outside it is refused. options: see PageWriteOptions.
   std::string ReplacePage(const std::string& path, std::string_view head, std::string_view tail,
-                          std::optional<std::string_view> read_text = std::nullopt,
-                          PageTimes* times = nullptr,
-                          const PageWriteOptions* options = nullptr);
+                          const TextAsRead* as_read, PageTimes* times,
+                          const PageWriteOptions* options) override;
 
-  // Before a list page at path is created or emptied: writes what is queued, then records the
-  // page's original bytes, or that the run creates it. Returns an empty text on success.
-  std::string NoteListPageOpen(const std::string& path);
-  // After a list page was written whole: its length and hash, so undo knows it is ours.
-  void NoteListPageClosed(const std::string& path, std::int64_t length, std::uint64_t hash);
+  // Writes what is queued and records, durably, that the name is about to change.
+  std::string RenameInFolder(const std::string& folder, const std::string& old_name,
+                             const std::string& new_name) override;
 
-  // Records, durably, that folder/from is about to be renamed to folder/to. Returns an empty
-  // text on success; the rename must not happen otherwise.
-  std::string NoteRename(const std::string& folder, const std::string& from, const std::string& to);
+  // Writes what is queued, then records the page's original bytes, or that the command
+  // creates it.
+  std::string NoteListPageOpen(const std::string& path) override;
+  // Records the list page's length and hash, so that undo knows it is the command's.
+  void NoteListPageClosed(const std::string& path, std::int64_t length,
+                          std::uint64_t hash) override;
 
-  // Writes every queued page. Problems go to TakeProblems.
-  void Flush();
-
-  // Holds back the change of the page at path, which stands on disk as disk says, to the
-  // bytes it has up to cut with edits made and tail after them (see HeldPages). Returns true
-  // when held; false when the page is written as usual instead, with *refusal saying why it
-  // may not be written at all (empty: it may).
+  // Holds the change back as HeldPages says.
   bool HoldPage(const std::string& path, const FileSignature& disk, std::size_t cut,
                 std::vector<TextEdit> edits, std::string_view tail, PageTimes* times,
-                std::string* refusal);
-  // Journals and writes every page held back, dated when it was held.
-  void WriteHeld();
+                std::string* refusal) override;
+  void WriteHeld() override;
+  void Flush() override;
 
   // What lookups see of a page that the journal queues or holds: its length and modification
   // time as the command made it.
@@ -75,20 +74,10 @@ class JournalWriter {
   // Returns the made state of the file (dev, ino), or nothing when the journal neither queues
   // nor holds it.
   std::optional<MadeState> MadeStateOf(dev_t dev, ino_t ino) const;
-  // Reads into out the text the command made of the regular file open at fd, whose fstat is
-  // st, when the journal queues or holds it; error tells when that failed. Returns false when
-  // the journal neither queues nor holds the file.
-  bool ReadAsMade(int fd, const struct stat& st, std::string& out, std::string& error);
 
-  // From now on, keeps the signature that each page written has right after its write, so
-  // that a job can tell later whether the page is still as it wrote it.
-  void RememberWrittenPages();
-  // Returns the signature the page at path had right after the command last wrote it, when
-  // that was remembered.
-  std::optional<FileSignature> WrittenSignature(const std::string& path) const;
-
-  // Returns and forgets the problems met while writing queued pages.
-  std::vector<PageProblem> TakeProblems();
+  bool RememberWrittenPages() override;
+  std::optional<FileSignature> WrittenSignature(const std::string& path) const override;
+  std::vector<PageProblem> TakeProblems() override;
 
   // Writes what is queued, ends the journal (or removes it when it recorded nothing), and
   // drops the oldest kept entries beyond the limits. Returns the problems not yet taken.
@@ -118,7 +107,7 @@ class JournalWriter {
                       const PageWriteOptions* options, bool& through_temporary);
   // Finds the original of the page at path (lstat st); returns an empty text on success.
   std::string FindOriginal(const std::string& path, const struct stat& st,
-                           std::optional<std::string_view> read_text, Original& original);
+                           const TextAsRead* as_read, Original& original);
   // Journals the change of the page at path (lstat st) from original to head + tail, dated
   // old_time before. Returns an empty text on success; change and keep tell the record.
   std::string JournalChange(const std::string& path, const struct stat& st,
@@ -131,6 +120,9 @@ class JournalWriter {
                           std::size_t keep, const QueuedPage::Change& change, const timespec& now,
                           Original& original, std::int64_t before_sec, PageTimes* times);
   void TakeResults(WriteResults results);
+  // Records, durably, that folder/from is about to be renamed to folder/to. Returns an empty
+  // text on success; the rename must not happen otherwise.
+  std::string NoteRename(const std::string& folder, const std::string& from, const std::string& to);
   // Returns how many names of the file id lie in the site, the site looked through once.
   std::int64_t NamesInTheSite(const FileId& id);
   // Before the command first adds, removes or renames a name in folder: keeps its time.

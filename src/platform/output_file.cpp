@@ -8,7 +8,6 @@
 
 #include "platform/error_text.h"
 #include "platform/file_system.h"
-#include "platform/journal_writer.h"
 #include "platform/write_checks.h"
 
 namespace ts2 {
@@ -18,7 +17,7 @@ constexpr std::size_t kFlushSize = 1 << 16;
 
 OutputFile::~OutputFile() = default;
 
-std::string OutputFile::Open(const std::string& target) {
+std::string OutputFile::Open(PageStore& store, const std::string& target) {
   if (fd_.IsOpen()) Close();
   target_ = target;
   error_.clear();
@@ -33,9 +32,8 @@ std::string OutputFile::Open(const std::string& target) {
     return ErrorText(errno);
   }
   if (std::string refusal = FolderWriteRefusal(FolderOfPath(target)); !refusal.empty()) return refusal;
-  if (JournalWriter* journal = ActiveJournal()) {
-    if (std::string error = journal->NoteListPageOpen(target); !error.empty()) return error;
-  }
+  store_ = &store;
+  if (std::string error = store.NoteListPageOpen(target); !error.empty()) return error;
   hasher_ = ContentHasher();
   fd_ = Descriptor(
       open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
@@ -65,9 +63,7 @@ std::string OutputFile::Close() {
   if (const int err = fd_.Close(); err != 0 && error_.empty()) {
     error_ = "cannot write: " + ErrorText(err);
   }
-  if (JournalWriter* journal = ActiveJournal(); journal != nullptr && error_.empty()) {
-    journal->NoteListPageClosed(target_, hasher_.Length(), hasher_.Value());
-  }
+  if (error_.empty()) store_->NoteListPageClosed(target_, hasher_.Length(), hasher_.Value());
   return error_;
 }
 

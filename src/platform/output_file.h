@@ -5,6 +5,7 @@
 
 #include "platform/content_hash.h"
 #include "platform/descriptor.h"
+#include "platform/page_store.h"
 
 namespace ts2 {
 
@@ -17,9 +18,10 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
-  // Creates target, or empties the file of that name. Returns an empty text on success, else
-  // what failed. A symbolic link, a folder, a file or folder without write permission are refused.
-  std::string Open(const std::string& target);
+  // Creates target, or empties the file of that name, once store knows of it; store hears of
+  // the page again when it is closed. Returns an empty text on success, else what failed. A
+  // symbolic link, a folder, a file or folder without write permission are refused.
+  std::string Open(PageStore& store, const std::string& target);
 
   const std::string& Target() const { return target_; }
 
@@ -33,6 +35,7 @@ class OutputFile {
   void Flush();
 
   Descriptor fd_;
+  PageStore* store_ = nullptr;
   std::string target_;
   std::string buffer_;
   std::string error_;

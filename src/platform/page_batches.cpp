@@ -11,6 +11,7 @@
 
 #include "platform/descriptor.h"
 #include "platform/error_text.h"
+#include "platform/replace_file.h"
 #include "platform/two_part_text.h"
 
 namespace ts2 {

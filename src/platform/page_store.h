@@ -1,8 +1,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "platform/file_system.h"
+
+// The command's view of its pages, and the one way it reads and changes them: each page as the
+// command has made it so far, whether the new text is on disk yet or still waits in the
+// command's journal. A store is handed down to the jobs as JobHost is (Tool carries it); the
+// command sets it for its run. Two stores exist: the journal's writer, and DirectPageStore for
+// work that keeps no journal.
 namespace ts2 {
 
 // A change of bytes [at, at + length) of a text into text.
@@ -17,6 +28,98 @@ struct TextEdit {
 struct PageProblem {
   std::string path;
   std::string what;
+};
+
+// What a read of a page through the store saw, handed back to the write that follows it.
+struct PageRead {
+  // The page's signature as it stood on disk when the bytes read are its bytes there; none
+  // when they are the command's own newer text, which is not on disk yet.
+  std::optional<FileSignature> disk;
+};
+
+// A page's bytes as a read gave them: text followed by ending, and what that read saw. While
+// the page still stands on disk as it was read, a write takes its original from them instead
+// of reading the page again.
+struct TextAsRead {
+  PageRead read;
+  std::string_view text;
+  std::string_view ending;
+};
+
+// The modification times of a page before and after a replacement, as every later lookup sees
+// them; known stays false where they cannot be told without asking.
+struct PageTimes {
+  bool known = false;
+  std::int64_t before_sec = 0;
+  std::int64_t after_sec = 0;
+  std::int64_t after_nsec = 0;
+};
+
+// What a replacement may be asked for beyond the plain one; only a store with a journal
+// heeds them.
+struct PageWriteOptions {
+  bool even_if_same = false;                // written and dated also when no byte changes
+  std::optional<std::int64_t> mtime_ns;     // the modification time it gets, instead of now
+  // written in place also when the file has names outside the site: it gets back the bytes
+  // that every name of it had before (an undo)
+  bool in_place = false;
+};
+
+class PageStore {
+ public:
+  virtual ~PageStore() = default;
+
+  // Reads the whole regular file at path into out, as the command has made it. Returns an
+  // empty text on success, else what failed; a file that yields fewer or more bytes than its
+  // size is a failure, never a cut text. read, when given, gets what the read saw.
+  virtual std::string ReadPage(const std::string& path, std::string& out, PageRead* read) = 0;
+
+  // Replaces the page at path by head followed by tail, crash-safely. Returns an empty text on
+  // success, else what failed; the page is then left as it was. A symbolic link and a page
+  // without write permission are refused. as_read, when given, is the page's text as a read
+  // through this store gave it. times, when given and the page was replaced, gets its times
+  // before and after.
+  virtual std::string ReplacePage(const std::string& path, std::string_view head,
+                                  std::string_view tail, const TextAsRead* as_read,
+                                  PageTimes* times, const PageWriteOptions* options) = 0;
+
+  // Renames old_name in folder to new_name as RenameInFolder of platform/rename.h does,
+  // recorded first where the store keeps a journal. Returns an empty text on success, else
+  // what failed; the name is then as it was.
+  virtual std::string RenameInFolder(const std::string& folder, const std::string& old_name,
+                                     const std::string& new_name) = 0;
+
+  // Before a list page at path is created or emptied: what the store must know to give it
+  // back. Returns an empty text on success, else what failed; the page is then not written.
+  virtual std::string NoteListPageOpen(const std::string& path) = 0;
+  // After a list page was written whole, with its length and hash.
+  virtual void NoteListPageClosed(const std::string& path, std::int64_t length,
+                                  std::uint64_t hash) = 0;
+
+  // Holds back the change of the page at path, which stands on disk as disk says, to the
+  // bytes it has up to cut with edits made and tail after them: lookups see the page changed
+  // from here on, but it is written only with its next change, or by WriteHeld. Returns true
+  // when held; false when the page is to be written as usual instead, with *refusal saying
+  // why it may not be written at all (empty: it may). A store that writes at once holds
+  // nothing.
+  virtual bool HoldPage(const std::string& path, const FileSignature& disk, std::size_t cut,
+                        std::vector<TextEdit> edits, std::string_view tail, PageTimes* times,
+                        std::string* refusal);
+  // Writes every page held back, dated when it was held.
+  virtual void WriteHeld() {}
+  // Writes every page whose new text waits; their problems go to TakeProblems.
+  virtual void Flush() {}
+
+  // From now on, keeps the signature that each page written has right after its write, so
+  // that a job can tell later whether the page is still as it wrote it. Returns false when the
+  // store keeps none (WrittenSignature then knows none).
+  virtual bool RememberWrittenPages() { return false; }
+  // Returns the signature the page at path had right after the command last wrote it, when
+  // that was remembered.
+  virtual std::optional<FileSignature> WrittenSignature(const std::string& path) const;
+
+  // Returns and forgets the problems met while writing pages that waited.
+  virtual std::vector<PageProblem> TakeProblems() { return {}; }
 };
 
 }  // namespace ts2

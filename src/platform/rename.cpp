@@ -12,7 +12,6 @@
 #include "platform/descriptor.h"
 #include "platform/error_text.h"
 #include "platform/file_system.h"
-#include "platform/journal_writer.h"
 
 namespace ts2 {
 namespace {
@@ -114,41 +113,59 @@ std::string RenameThroughTemporary(const std::string& folder, const std::string&
   return TwoStepRename(dir.Fd(), folder, old_name, new_name, method);
 }
 
-std::string RenameInFolder(const std::string& folder, const std::string& old_name,
-                           const std::string& new_name, MoveMethod method) {
-  if (old_name == new_name) return {};
+FolderRename::FolderRename(const std::string& folder, const std::string& old_name,
+                           const std::string& new_name)
+    : folder_(folder), old_name_(old_name), new_name_(new_name) {
+  if (old_name == new_name) return;
+  needed_ = true;
   if (new_name.empty() || new_name.find(kSeparator) != std::string::npos || new_name == "." ||
       new_name == "..") {
-    return "not renamed: \"" + new_name + "\" is not a file name";
+    refusal_ = "not renamed: \"" + new_name + "\" is not a file name";
+    return;
   }
-  const FolderHandle dir = FolderHandle::ToReach(folder);
-  if (!dir.IsOpen()) return "cannot reach the folder: " + ErrorText(errno);
+  dir_ = FolderHandle::ToReach(folder);
+  if (!dir_.IsOpen()) {
+    refusal_ = "cannot reach the folder: " + ErrorText(errno);
+    return;
+  }
   struct stat st {};
-  if (fstat(dir.Fd(), &st) != 0) return "cannot reach the folder: " + ErrorText(errno);
+  if (fstat(dir_.Fd(), &st) != 0) {
+    refusal_ = "cannot reach the folder: " + ErrorText(errno);
+    return;
+  }
   // The kernel lets root rename anywhere; a folder the user made read-only stays as it is.
-  if ((st.st_mode & 0222) == 0) return "not renamed: the folder is read-only";
+  if ((st.st_mode & 0222) == 0) {
+    refusal_ = "not renamed: the folder is read-only";
+    return;
+  }
   // A name that another file holds is refused before the journal hears of the rename, or an
   // undo would find both names present and refuse to undo the whole command. The no-replace
-  // move below still guards the race.
+  // move still guards the race.
   struct stat taken {};
-  if (fstatat(dir.Fd(), new_name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0 &&
-      !SameEntry(dir.Fd(), old_name, new_name)) {
-    return ExistsText(new_name);
+  if (fstatat(dir_.Fd(), new_name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !SameEntry(dir_.Fd(), old_name, new_name)) {
+    refusal_ = ExistsText(new_name);
   }
-  if (JournalWriter* journal = ActiveJournal()) {
-    if (std::string error = journal->NoteRename(folder, old_name, new_name); !error.empty()) {
-      return error + "; not renamed";
-    }
-  }
+}
 
-  int err = MoveAt(dir.Fd(), old_name, new_name, method);
+std::string FolderRename::Make(MoveMethod method) const {
+  if (!needed_) return {};
+  if (!refusal_.empty()) return refusal_;
+  int err = MoveAt(dir_.Fd(), old_name_, new_name_, method);
   if (err == 0) return {};
-  if (err != EEXIST) return RefusedText(new_name, err);
+  if (err != EEXIST) return RefusedText(new_name_, err);
   // A case-insensitive file system finds the file itself under its new name.
-  if (SameEntry(dir.Fd(), old_name, new_name)) {
-    return TwoStepRename(dir.Fd(), folder, old_name, new_name, method);
+  if (SameEntry(dir_.Fd(), old_name_, new_name_)) {
+    return TwoStepRename(dir_.Fd(), folder_, old_name_, new_name_, method);
   }
-  return ExistsText(new_name);
+  return ExistsText(new_name_);
+}
+
+std::string RenameInFolder(const std::string& folder, const std::string& old_name,
+                           const std::string& new_name, MoveMethod method) {
+  const FolderRename rename(folder, old_name, new_name);
+  if (!rename.Refusal().empty()) return rename.Refusal();
+  return rename.Make(method);
 }
 
 }  // namespace ts2

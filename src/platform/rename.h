@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/descriptor.h"
+
 namespace ts2 {
 
 // How a file is moved to a name that must not exist yet.
@@ -23,6 +25,32 @@ int MoveNoReplace(const std::string& from, const std::string& to,
 // the entry then keeps its old name.
 std::string RenameInFolder(const std::string& folder, const std::string& old_name,
                            const std::string& new_name, MoveMethod method = MoveMethod::kAuto);
+
+// A rename of one entry of a folder, checked whole before it is made, so that a journal can
+// record it in between: the same checks and the same move as RenameInFolder.
+class FolderRename {
+ public:
+  // Checks that old_name in folder may become new_name (see RenameInFolder).
+  FolderRename(const std::string& folder, const std::string& old_name,
+               const std::string& new_name);
+
+  // Why the rename may not be made, or an empty text.
+  const std::string& Refusal() const { return refusal_; }
+  // False when there is nothing to rename: the two names are the same.
+  bool Needed() const { return needed_; }
+
+  // Makes the rename that was checked and found allowed. Returns an empty text on success,
+  // else what failed; the entry then keeps its old name.
+  std::string Make(MoveMethod method = MoveMethod::kAuto) const;
+
+ private:
+  std::string folder_;
+  std::string old_name_;
+  std::string new_name_;
+  FolderHandle dir_;
+  std::string refusal_;
+  bool needed_ = false;
+};
 
 // Renames old_name to new_name in folder in two steps through a fresh hidden temporary name,
 // each step without replacing. Returns an empty text on success, else what failed; the entry

@@ -137,24 +137,31 @@ std::string SiteRootOf(JobHost& host, const std::string& folder_label) {
   return site.root;
 }
 
-// The journal of one command over the site: started before the first change, ended (and its
-// last problems reported) when the command is over.
+// The journal of one command over the site, and so the command's store: started before the
+// first change, ended (and its last problems reported) when the command is over.
 class CommandJournal {
  public:
-  CommandJournal(JobHost& host, const std::string& site_root, std::string_view command)
-      : host_(host), journal_(site_root, command), scope_(journal_) {}
+  CommandJournal(Tool& tool, JobHost& host, const std::string& site_root,
+                 std::string_view command)
+      : tool_(tool), host_(host), journal_(site_root, command), scope_(journal_),
+        previous_(tool.store) {
+    tool.store = &journal_;
+  }
   CommandJournal(const CommandJournal&) = delete;
   CommandJournal& operator=(const CommandJournal&) = delete;
   ~CommandJournal() {
     for (const PageProblem& problem : journal_.Finish()) {
       host_.ReportProblem(problem.path, problem.what);
     }
+    tool_.store = previous_;
   }
 
  private:
+  Tool& tool_;
   JobHost& host_;
   JournalWriter journal_;
   JournalScope scope_;
+  PageStore* previous_;
 };
 
 namespace {
@@ -186,11 +193,9 @@ void RunStamps(Tool& tool, JobHost& host) {
   // stamps that the size walk changed wait for the first date walk, which changes most of
   // them again: both changes then cost one write.
   auto write_queued = [&](bool held_too) {
-    if (JournalWriter* active = ActiveJournal()) {
-      if (held_too) active->WriteHeld();
-      active->Flush();
-      ReportJournalProblems(host);
-    }
+    if (held_too) tool.Store().WriteHeld();
+    tool.Store().Flush();
+    ReportStoreProblems(tool, host);
   };
   tool.job.DateStamps.clear();
   RunWalk(tool, host, Operation::kSizeStamps);
@@ -250,7 +255,7 @@ void Process(Tool& tool, JobHost& host, const ProcessRequest& request) {
   tool.job.Operations = &Operations();
   tool.job.SiteRoot = SiteRootOf(host, request.FldrData);
   if (!tool.job.SiteRoot.empty()) {
-    CommandJournal journal(host, tool.job.SiteRoot, "process");
+    CommandJournal journal(tool, host, tool.job.SiteRoot, "process");
     CountPass(tool, host, false);
     RunPageJobs(tool, host, request);
     if (request.DSSChk) RunStamps(tool, host);
@@ -279,7 +284,7 @@ std::optional<std::vector<BrokenLink>> CheckSiteLinks(Tool& tool, JobHost& host,
       tool.job.Links = &check;
       RunWalk(tool, host, Operation::kLinkCheck);
     }
-    broken = check.Finish(host);
+    broken = check.Finish(tool, host);
   }
   host.SetTitle(kIdleTitle);
   return broken;
@@ -293,7 +298,7 @@ bool RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label,
   if (!tool.job.SiteRoot.empty()) {
     std::optional<CommandJournal> journal;
     if (operation != Operation::kFileStats) {
-      journal.emplace(host, tool.job.SiteRoot, RowOf(operation).command);
+      journal.emplace(tool, host, tool.job.SiteRoot, RowOf(operation).command);
     }
     CountPass(tool, host, all_files);
     RunWalk(tool, host, operation, all_files);

@@ -2,7 +2,6 @@
 
 #include "platform/ascii.h"
 #include "platform/file_system.h"
-#include "platform/rename.h"
 #include "walk/caption.h"
 
 namespace ts2 {
@@ -17,7 +16,7 @@ void RenameTo(Tool& tool, JobHost& host, const std::string& path, NewName new_na
   if (new_name == name) return;
   std::string folder = ParentFolder(path);
   if (folder.empty()) folder.push_back(kSeparator);
-  if (std::string error = RenameInFolder(folder, name, new_name); !error.empty()) {
+  if (std::string error = tool.Store().RenameInFolder(folder, name, new_name); !error.empty()) {
     host.ReportProblem(path, error);
   }
 }

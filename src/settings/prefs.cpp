@@ -6,6 +6,7 @@
 
 #include "platform/ascii.h"
 #include "platform/file_system.h"
+#include "platform/replace_file.h"
 
 namespace ts2 {
 namespace {

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "settings/prefs.h"
-#include "stamps/stamps.h"
 #include "walk/caption.h"
 #include "walk/walker.h"
 

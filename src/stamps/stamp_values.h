@@ -11,6 +11,8 @@
 
 namespace ts2 {
 
+inline constexpr std::string_view kSizeStampName = "FileSize";
+inline constexpr std::string_view kDateStampName = "FileUpdate";
 inline constexpr std::string_view kTargetNotFound = "Not Found";
 
 // Returns the suffix of a day of the month with its trailing blank: "st ", "nd ", "rd " or "th ".
@@ -34,6 +36,10 @@ std::string FolderDateText(std::int64_t packed);
 // id, when known, is the folder's identity.
 std::int64_t NewestPageDate(Tool& tool, JobHost& host, const std::string& folder,
                             std::optional<FileId> id = std::nullopt);
+
+// The per-file routine of the nested walk of a folder's date (Operation::kNewestDate): raises
+// JobState.NewestDate to the page's date.
+void NoteNewestDate(Tool& tool, JobHost& host, const std::string& path);
 
 // Keeps the folder dates of the current date walk exact after the page at path, dated
 // old_date (a PackDate) before, was rewritten; new_date is its date now when known.

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/journal_writer.h"
-
+#include "platform/page_store.h"
 #include "stamps/stamp_values.h"
 #include "walk/caption.h"
 #include "walk/page_ending.h"
@@ -138,11 +137,9 @@ Seen DateStampsStillHold(Tool& tool, JobHost& host, const std::string& path,
   std::optional<FileSignature> now = SignatureOf(path);
   if (!now) return Seen::kChanged;
   if (seen.written) {
-    // Still as the journal wrote it, and that write was this one: a page still queued has no
+    // Still as the store wrote it, and that write was this one: a page still queued has no
     // such signature yet, or an older one.
-    JournalWriter* journal = ActiveJournal();
-    std::optional<FileSignature> written =
-        journal != nullptr ? journal->WrittenSignature(path) : std::nullopt;
+    std::optional<FileSignature> written = tool.Store().WrittenSignature(path);
     if (!written || *written != *now || now->size != seen.signature.size ||
         now->mtime_sec != seen.signature.mtime_sec ||
         now->mtime_nsec != seen.signature.mtime_nsec) {
@@ -267,24 +264,104 @@ std::vector<TextEdit> EditsOf(const std::vector<RegionChange>& changes, std::str
   return edits;
 }
 
-// Ends a page that the first date walk wrote as its guess (read) in the second date walk,
-// which made out of made, the text the first walk itself had made: the page ends, and is
-// dated, as if the guess had never been written.
-void EndGuessedPage(Tool& tool, JobHost& host, const std::string& path, const std::string& read,
-                    std::string_view ending, std::string_view made, const std::string* out,
-                    const LastRead& last) {
+// Ends a page that the first date walk wrote as its guess (read, as read saw it) in the second
+// date walk, which made out of made, the text the first walk itself had made: the page ends,
+// and is dated, as if the guess had never been written.
+void EndGuessedPage(Tool& tool, JobHost& host, const std::string& path, const PageRead& read,
+                    const std::string& read_text, std::string_view ending, std::string_view made,
+                    const std::string* out) {
   PageTimes times;
   if (out == nullptr) {
     // Left as the first walk made it, and dated as it dated it.
     PageWriteOptions as_made;
-    as_made.mtime_ns = last.signature.mtime_sec * 1'000'000'000 + last.signature.mtime_nsec;
-    RewritePage(host, path, read, made, ending, as_made, &times);
+    if (read.disk) as_made.mtime_ns = read.disk->mtime_sec * 1'000'000'000 + read.disk->mtime_nsec;
+    RewritePage(tool, host, path, read, read_text, made, ending, as_made, &times);
     return;
   }
   PageWriteOptions rewrite;
   rewrite.even_if_same = true;
-  RewritePage(host, path, read, *out, ending, rewrite, &times);
+  RewritePage(tool, host, path, read, read_text, *out, ending, rewrite, &times);
   NoteRewrite(tool, path, times);
+}
+
+// Returns whether the date walk may pass over the page at path, unchanged since the last stamp
+// walk with every stamp still holding its value; otherwise puts into guessed the changes that
+// lead back from the page to the text the first date walk made, when it wrote its guess.
+bool DateStampsStand(Tool& tool, JobHost& host, const std::string& path,
+                     std::vector<RegionChange>& guessed) {
+  std::unordered_map<std::string, DateStampsSeen>& seen = tool.job.DateStamps;
+  auto known = seen.find(path);
+  if (known == seen.end()) return false;
+  const Seen now = DateStampsStillHold(tool, host, path, known->second);
+  if (now == Seen::kHolds &&
+      (known->second.guessed.empty() || known->second.guessed_day == Today())) {
+    return true;
+  }
+  if (now != Seen::kChanged) guessed = std::move(known->second.guessed);
+  return false;
+}
+
+// What one stamp pass over a page's text found and made.
+struct StampPass {
+  bool changed = false;
+  std::string out;                  // the new text, when changed
+  std::vector<RegionChange> changes;  // where out differs, in text order
+  // The values of a date walk's stamps, in the order it asks for them: what the next date
+  // walk would find.
+  std::vector<std::pair<std::string, std::string>> values;
+  bool self_behind = false;  // a stamp naming the page shows a day other than today
+  std::string today_text;
+};
+
+// Brings every stamp of operation's name in text, the page at path's, up to date. self, when
+// given, is what the page itself is now.
+StampPass RunStampPass(Tool& tool, JobHost& host, const std::string& path, Operation operation,
+                       std::string_view text, const PathInfo* self) {
+  const std::string_view name = StampNameOf(operation);
+  StampPass pass;
+  pass.changed = ReplaceStampRegions(
+      text, name,
+      [&](std::string_view argument, std::string_view) {
+        bool names_page = false;
+        std::string value = StampValue(tool, host, path, name, argument, self, &names_page);
+        // Only a date walk's own values tell what the next date walk would find; the size walk
+        // can only tell a page that has no date stamp at all.
+        if (operation == Operation::kDateStamps) {
+          if (names_page) {
+            if (pass.today_text.empty()) {
+              const std::optional<LocalDate> today = TodaysDate();
+              pass.today_text = today ? FileDateText(*today) : std::string(kTargetNotFound);
+            }
+            pass.self_behind = pass.self_behind || value != pass.today_text;
+          }
+          pass.values.emplace_back(argument, value);
+        }
+        return value;
+      },
+      pass.out, &pass.changes);
+  return pass;
+}
+
+// Keeps what a date walk needs to pass over the page at path without reading it, once the
+// store has written written over it, dated as times say.
+void NoteWrittenStamps(Tool& tool, const std::string& path, Operation operation,
+                       const std::string& written, std::string_view ending,
+                       const PageTimes& times, std::optional<Guess>& guess) {
+  // As the store will have written it: the new text and its line break, dated then.
+  DateStampsSeen& page = tool.job.DateStamps[path];
+  page.signature.size =
+      static_cast<std::int64_t>(written.size() + PageEnding(written, ending).size());
+  page.signature.mtime_sec = times.after_sec;
+  page.signature.mtime_nsec = times.after_nsec;
+  page.written = true;
+  if (guess) {
+    page.stamps = std::move(guess->values);
+    page.guessed = std::move(guess->changes);
+    const std::optional<LocalDate> day = LocalDateOf(times.after_sec);
+    page.guessed_day = day ? PackDate(*day) : 0;
+  } else if (operation == Operation::kDateStamps) {
+    page.stamps = DateStampsIn(written);
+  }
 }
 
 }  // namespace
@@ -294,86 +371,51 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path,
   const std::string_view name = StampNameOf(operation);
   if (name.empty()) return;
   host.SetTitle(JobCaption(tool.job));
-  std::unordered_map<std::string, DateStampsSeen>& seen = tool.job.DateStamps;
   // A page that the first date walk wrote as it guessed the second would make it.
   std::vector<RegionChange> guessed;
-  if (operation == Operation::kDateStamps) {
-    auto known = seen.find(path);
-    if (known != seen.end()) {
-      const Seen now = DateStampsStillHold(tool, host, path, known->second);
-      if (now == Seen::kHolds &&
-          (known->second.guessed.empty() || known->second.guessed_day == Today())) {
-        return;
-      }
-      if (now != Seen::kChanged) guessed = std::move(known->second.guessed);
-    }
-  }
-  seen.erase(path);
-  JournalWriter* journal = ActiveJournal();
-  if (journal != nullptr) journal->RememberWrittenPages();
-  std::string read;
+  if (operation == Operation::kDateStamps && DateStampsStand(tool, host, path, guessed)) return;
+  tool.job.DateStamps.erase(path);
+  const bool remembers = tool.Store().RememberWrittenPages();
+  std::string read_text;
   std::string ending;
-  if (!ReadPage(host, path, read, &ending)) return;
-  // The read has just asked the file system about the page: a stamp naming the page itself
-  // needs not ask again.
-  const LastRead& last = LastWholeRead();
+  const std::optional<PageRead> read = ReadPage(tool, host, path, read_text, &ending);
+  if (!read) return;
+  // A read from disk has just asked the file system about the page: a stamp naming the page
+  // itself needs not ask again.
   std::optional<PathInfo> self;
-  if (last.buffer == read.data()) {
-    self = PathInfo{PathKind::kFile, last.signature.size, LocalDateOf(last.signature.mtime_sec),
-                    last.signature.id};
+  if (read->disk) {
+    self = PathInfo{PathKind::kFile, read->disk->size, LocalDateOf(read->disk->mtime_sec),
+                    read->disk->id};
   }
   // Stamps are brought up to date in the text the first date walk made, as the page would
   // hold it had that walk not guessed.
-  const std::string made = guessed.empty() ? std::string() : Reverted(read, guessed);
-  const std::string_view text = guessed.empty() ? std::string_view(read) : std::string_view(made);
-
-  // Only a date walk's own values tell what the next date walk would find; the size walk can
-  // only tell a page that has no date stamp at all.
-  std::vector<std::pair<std::string, std::string>> values;
-  bool self_behind = false;  // a stamp naming the page shows a day other than today
-  std::string today_text;
-  std::string out;
-  std::vector<RegionChange> changes;
-  const bool changed = ReplaceStampRegions(
-      text, name,
-      [&](std::string_view argument, std::string_view) {
-        bool names_page = false;
-        std::string value =
-            StampValue(tool, host, path, name, argument, self ? &*self : nullptr, &names_page);
-        if (operation == Operation::kDateStamps) {
-          if (names_page) {
-            if (today_text.empty()) {
-              const std::optional<LocalDate> today = TodaysDate();
-              today_text = today ? FileDateText(*today) : std::string(kTargetNotFound);
-            }
-            self_behind = self_behind || value != today_text;
-          }
-          values.emplace_back(argument, value);
-        }
-        return value;
-      },
-      out, &changes);
+  const std::string made = guessed.empty() ? std::string() : Reverted(read_text, guessed);
+  const std::string_view text =
+      guessed.empty() ? std::string_view(read_text) : std::string_view(made);
+  StampPass pass = RunStampPass(tool, host, path, operation, text, self ? &*self : nullptr);
 
   if (!guessed.empty()) {
-    EndGuessedPage(tool, host, path, read, ending, text, changed ? &out : nullptr, last);
+    EndGuessedPage(tool, host, path, *read, read_text, ending, text,
+                   pass.changed ? &pass.out : nullptr);
     return;
   }
-  if (!changed) {
-    if (self && SignatureSettled(last.signature) &&
+  if (!pass.changed) {
+    if (self && SignatureSettled(*read->disk) &&
         (operation == Operation::kDateStamps || FindText(text, kDateStampOpening) == kNotFound)) {
       // Every region holds its value.
-      seen[path] = DateStampsSeen{last.signature, false, std::move(values), {}, 0};
+      tool.job.DateStamps[path] =
+          DateStampsSeen{*read->disk, false, std::move(pass.values), {}, 0};
     }
     return;
   }
 
   PageTimes times;
-  if (operation == Operation::kSizeStamps && journal != nullptr && self &&
-      FindText(out, kDateStampOpening) != kNotFound) {
+  if (operation == Operation::kSizeStamps && remembers && self &&
+      FindText(pass.out, kDateStampOpening) != kNotFound) {
     // The first date walk will read the page again, and most likely change it too.
     std::string refusal;
-    if (journal->HoldPage(path, last.signature, text.size(), EditsOf(changes, out),
-                          PageEnding(out, ending), &times, &refusal)) {
+    if (tool.Store().HoldPage(path, *read->disk, text.size(), EditsOf(pass.changes, pass.out),
+                              PageEnding(pass.out, ending), &times, &refusal)) {
       return;
     }
     if (!refusal.empty()) {
@@ -385,29 +427,15 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path,
   // walk would only bring those up to date. When every other value stays as it is, that walk
   // can pass over the page if it is written so now.
   std::optional<Guess> guess;
-  if (operation == Operation::kDateStamps && self_behind && journal != nullptr &&
+  if (operation == Operation::kDateStamps && pass.self_behind && remembers &&
       tool.job.AnotherDateWalkFollows) {
-    guess = GuessSecondWalk(path, text, out, values, today_text);
+    guess = GuessSecondWalk(path, text, pass.out, pass.values, pass.today_text);
   }
-  const std::string& written = guess ? guess->text : out;
-  WritePageIfChanged(host, path, text, written, ending, &times);
-  if (times.known && journal != nullptr &&
+  const std::string& written = guess ? guess->text : pass.out;
+  WritePageIfChanged(tool, host, path, *read, text, written, ending, &times);
+  if (times.known && remembers &&
       (operation == Operation::kDateStamps || FindText(written, kDateStampOpening) == kNotFound)) {
-    // As the journal will have written it: the new text and its line break, dated then.
-    DateStampsSeen& page = seen[path];
-    page.signature.size =
-        static_cast<std::int64_t>(written.size() + PageEnding(written, ending).size());
-    page.signature.mtime_sec = times.after_sec;
-    page.signature.mtime_nsec = times.after_nsec;
-    page.written = true;
-    if (guess) {
-      page.stamps = std::move(guess->values);
-      page.guessed = std::move(guess->changes);
-      const std::optional<LocalDate> day = LocalDateOf(times.after_sec);
-      page.guessed_day = day ? PackDate(*day) : 0;
-    } else if (operation == Operation::kDateStamps) {
-      page.stamps = DateStampsIn(written);
-    }
+    NoteWrittenStamps(tool, path, operation, written, ending, times, guess);
   }
   NoteRewrite(tool, path, times);
 }

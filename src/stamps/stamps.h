@@ -5,23 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "stamps/stamp_values.h"
 #include "walk/job_host.h"
 #include "walk/operation.h"
 #include "walk/tool.h"
 
 namespace ts2 {
 
-inline constexpr std::string_view kSizeStampName = "FileSize";
-inline constexpr std::string_view kDateStampName = "FileUpdate";
-
 // Gives the text that a stamp with this argument must show.
 using StampValueSource = std::function<std::string(std::string_view argument)>;
 
 // The per-file routine of codes 4 ("FileSize") and 10 ("FileUpdate").
 void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path, Operation operation);
-
-// The per-file routine of the nested walk of a folder's date (Operation::kNewestDate): raises JobState.NewestDate to the page's date.
-void NoteNewestDate(Tool& tool, JobHost& host, const std::string& path);
 
 // Returns the stamp name of an operation: "FileSize" for the size stamps, "FileUpdate" for the
 // date stamps, else "".

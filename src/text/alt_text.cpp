@@ -146,10 +146,11 @@ void CheckAltText(Tool& tool, JobHost& host, const std::string& path) {
   host.SetTitle(JobCaption(tool.job));
   std::string& text = tool.job.PageBuffer;
   std::string ending;
-  if (!ReadPage(host, path, text, &ending)) return;
+  const std::optional<PageRead> read = ReadPage(tool, host, path, text, &ending);
+  if (!read) return;
   std::string out;
   if (!InsertAltTextInto(text, tool.prefs.DefALT, tool.prefs.AltEnc == 1, out)) return;
-  WritePageIfChanged(host, path, text, out, ending);
+  WritePageIfChanged(tool, host, path, *read, text, out, ending);
 }
 
 }  // namespace ts2

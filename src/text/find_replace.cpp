@@ -127,10 +127,11 @@ void FindReplacePage(Tool& tool, JobHost& host, const std::string& path) {
   host.SetTitle(JobCaption(tool.job));
   std::string& text = tool.job.PageBuffer;
   std::string ending;
-  if (!ReadPage(host, path, text, &ending)) return;
+  const std::optional<PageRead> read = ReadPage(tool, host, path, text, &ending);
+  if (!read) return;
   const std::string out = FindReplaceText(text, tool.job.FindTxt, tool.job.ReplTxt,
                                           tool.prefs.CaseSens, tool.prefs.AllowWilds);
-  WritePageIfChanged(host, path, text, out, ending);
+  WritePageIfChanged(tool, host, path, *read, text, out, ending);
 }
 
 }  // namespace ts2

@@ -92,10 +92,11 @@ void ConvertNewLines(Tool& tool, JobHost& host, const std::string& path) {
   if (format < kLoneCr || format > kLfCr) return;
   std::string& text = tool.job.PageBuffer;
   std::string ending;
-  if (!ReadPage(host, path, text, &ending)) return;
+  const std::optional<PageRead> read = ReadPage(tool, host, path, text, &ending);
+  if (!read) return;
   std::string out;
   if (!ConvertBreaksInto(text, static_cast<int>(format), out)) return;
-  WritePageIfChanged(host, path, text, out, ending);
+  WritePageIfChanged(tool, host, path, *read, text, out, ending);
 }
 
 }  // namespace ts2

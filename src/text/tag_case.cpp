@@ -211,10 +211,11 @@ void ConvertTagCase(Tool& tool, JobHost& host, const std::string& path) {
   if (target == kNotLetter) return;
   std::string& text = tool.job.PageBuffer;
   std::string ending;
-  if (!ReadPage(host, path, text, &ending)) return;
+  const std::optional<PageRead> read = ReadPage(tool, host, path, text, &ending);
+  if (!read) return;
   std::string out;
   if (!ConvertTagsInto(text, target, tool.prefs.LvElem != 1, out)) return;
-  WritePageIfChanged(host, path, text, out, ending);
+  WritePageIfChanged(tool, host, path, *read, text, out, ending);
 }
 
 }  // namespace ts2

@@ -1,7 +1,5 @@
 #include "walk/page_io.h"
 
-#include "platform/file_system.h"
-#include "platform/journal_writer.h"
 #include "walk/page_ending.h"
 
 namespace ts2 {
@@ -10,44 +8,45 @@ void StripTrailingBreaks(std::string& text) {
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
 }
 
-bool ReadPage(JobHost& host, const std::string& path, std::string& text, std::string* ending) {
-  std::string error = ReadWholeFile(path, text);
-  if (!error.empty()) {
+std::optional<PageRead> ReadPage(Tool& tool, JobHost& host, const std::string& path,
+                                 std::string& text, std::string* ending) {
+  PageRead read;
+  if (std::string error = tool.Store().ReadPage(path, text, &read); !error.empty()) {
     host.ReportProblem(path, "cannot read: " + error);
-    return false;
+    return std::nullopt;
   }
   const std::size_t last = text.find_last_not_of("\r\n");
   const std::size_t kept = last == std::string::npos ? 0 : last + 1;
   if (ending != nullptr) ending->assign(text, kept);
   text.resize(kept);
-  return true;
+  return read;
 }
 
-void WritePageIfChanged(JobHost& host, const std::string& path, std::string_view old_text,
-                        std::string_view new_text, std::string_view old_ending,
-                        PageTimes* times) {
+void WritePageIfChanged(Tool& tool, JobHost& host, const std::string& path, const PageRead& read,
+                        std::string_view old_text, std::string_view new_text,
+                        std::string_view old_ending, PageTimes* times) {
   if (new_text == old_text) return;
-  std::string error =
-      ReplacePageFile(path, new_text, PageEnding(new_text, old_ending), old_text, times);
+  const TextAsRead as_read{read, old_text, old_ending};
+  std::string error = tool.Store().ReplacePage(path, new_text, PageEnding(new_text, old_ending),
+                                               &as_read, times, nullptr);
   if (!error.empty()) host.ReportProblem(path, error);
-  ReportJournalProblems(host);
+  ReportStoreProblems(tool, host);
 }
 
-void RewritePage(JobHost& host, const std::string& path, std::string_view old_text,
-                 std::string_view new_text, std::string_view old_ending,
-                 const PageWriteOptions& options, PageTimes* times) {
+void RewritePage(Tool& tool, JobHost& host, const std::string& path, const PageRead& read,
+                 std::string_view old_text, std::string_view new_text,
+                 std::string_view old_ending, const PageWriteOptions& options, PageTimes* times) {
   if (new_text == old_text && !options.even_if_same) return;
-  std::string error = ReplacePageFile(path, new_text, PageEnding(new_text, old_ending),
-                                      old_text, times, &options);
+  const TextAsRead as_read{read, old_text, old_ending};
+  std::string error = tool.Store().ReplacePage(path, new_text, PageEnding(new_text, old_ending),
+                                               &as_read, times, &options);
   if (!error.empty()) host.ReportProblem(path, error);
-  ReportJournalProblems(host);
+  ReportStoreProblems(tool, host);
 }
 
-void ReportJournalProblems(JobHost& host) {
-  if (JournalWriter* journal = ActiveJournal()) {
-    for (const PageProblem& problem : journal->TakeProblems()) {
-      host.ReportProblem(problem.path, problem.what);
-    }
+void ReportStoreProblems(Tool& tool, JobHost& host) {
+  for (const PageProblem& problem : tool.Store().TakeProblems()) {
+    host.ReportProblem(problem.path, problem.what);
   }
 }
 

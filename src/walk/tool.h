@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/direct_store.h"
+#include "platform/page_store.h"
 #include "settings/prefs.h"
 #include "walk/job_state.h"
 
@@ -32,6 +34,14 @@ struct Tool {
   std::string AppPath;
   StatTotals stats;
   JobState job;
+  // The running command's view of its pages, which every page is read and written through:
+  // the command (process/) sets its journal here for its run. While none is set, pages go
+  // straight to disk through direct.
+  PageStore* store = nullptr;
+  DirectPageStore direct;
+
+  // Returns the store that pages go through now.
+  PageStore& Store() { return store != nullptr ? *store : direct; }
 };
 
 }  // namespace ts2

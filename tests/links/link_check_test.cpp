@@ -254,7 +254,7 @@ TEST_F(LinkCheckSite, AnUnreadablePageIsReportedAndTheCheckGoesOn) {
   CheckPageLinks(tool, host, dir / "site/a.htm");
   CheckPageLinks(tool, host, dir / "site/b.htm");
   tool.job.Links = nullptr;
-  std::vector<BrokenLink> broken = check.Finish(host);
+  std::vector<BrokenLink> broken = check.Finish(tool, host);
   ASSERT_EQ(broken.size(), 1u);
   EXPECT_EQ(broken[0].page, "b.htm");
   ASSERT_EQ(host.problems.size(), 1u);

@@ -6,8 +6,10 @@
 
 #include <clocale>
 
+#include "platform/direct_store.h"
 #include "platform/error_text.h"
 #include "platform/output_file.h"
+#include "platform/replace_file.h"
 #include "support/test_support.h"
 
 namespace ts2 {
@@ -17,6 +19,11 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 using Names = std::vector<std::string>;
+
+// Replaces the page straight on disk, as work that keeps no journal does.
+std::string Replace(const std::string& path, std::string_view head, std::string_view tail) {
+  return DirectPageStore().ReplacePage(path, head, tail, nullptr, nullptr, nullptr);
+}
 
 TEST(Listing, PagesComeAsTheHtmGroupThenTheTxtGroupEachSorted) {
   TempDir dir;
@@ -101,7 +108,7 @@ TEST(Replacing, WritesTheBytesKeepsTheModeAndLeavesNoTemporaryFile) {
   TempDir dir;
   WriteFile(dir / "p.htm", "old");
   ASSERT_EQ(chmod((dir / "p.htm").c_str(), 0640), 0);
-  EXPECT_EQ(ReplacePageFile(dir / "p.htm", "new", "\r\n"), "");
+  EXPECT_EQ(Replace(dir / "p.htm", "new", "\r\n"), "");
   EXPECT_EQ(ReadFile(dir / "p.htm"), "new\r\n");
   struct stat st {};
   ASSERT_EQ(stat((dir / "p.htm").c_str(), &st), 0);
@@ -120,10 +127,10 @@ TEST(Replacing, ARefusedPageIsLeftAsItWas) {
   ASSERT_EQ(chmod((dir / "locked").c_str(), 0555), 0);
 
   // Refused by the mode bits, so also when the tests run as root.
-  EXPECT_EQ(ReplacePageFile(dir / "ro.htm", "new", ""), "read-only; not rewritten");
-  EXPECT_EQ(ReplacePageFile(dir / "link.htm", "new", ""), "is a symbolic link; not rewritten");
-  EXPECT_EQ(ReplacePageFile(dir / "locked/p.htm", "new", ""), "the folder is read-only; nothing written");
-  EXPECT_EQ(ReplacePageFile(dir / "gone.htm", "new", ""), "the file no longer exists");
+  EXPECT_EQ(Replace(dir / "ro.htm", "new", ""), "read-only; not rewritten");
+  EXPECT_EQ(Replace(dir / "link.htm", "new", ""), "is a symbolic link; not rewritten");
+  EXPECT_EQ(Replace(dir / "locked/p.htm", "new", ""), "the folder is read-only; nothing written");
+  EXPECT_EQ(Replace(dir / "gone.htm", "new", ""), "the file no longer exists");
   EXPECT_EQ(ReadFile(dir / "ro.htm"), "keep");
   EXPECT_EQ(ReadFile(dir / "target.htm"), "target");
   EXPECT_EQ(ReadFile(dir / "locked/p.htm"), "keep");
@@ -132,7 +139,7 @@ TEST(Replacing, ARefusedPageIsLeftAsItWas) {
 
 TEST(Replacing, APathLongerThanTheSystemAllowsIsAProblemNotACrash) {
   std::string path = "/tmp/" + std::string(5000, 'a') + "/p.htm";
-  EXPECT_NE(ReplacePageFile(path, "x", ""), "");
+  EXPECT_NE(Replace(path, "x", ""), "");
   std::string text;
   EXPECT_NE(ReadWholeFile(path, text), "");
   EXPECT_EQ(KindOf(path), PathKind::kMissing);
@@ -185,8 +192,9 @@ TEST(Paths, MarkupPagesEndInHtmOrHtmlInAnyCase) {
 
 TEST(ListPageFile, ExistsUnderItsNameFromOpenOnAndRefusesLinksAndReadOnlyFiles) {
   TempDir dir;
+  DirectPageStore store;
   OutputFile file;
-  ASSERT_EQ(file.Open(dir / "fls.html"), "");
+  ASSERT_EQ(file.Open(store, dir / "fls.html"), "");
   EXPECT_EQ(ListFiles(dir.path(), ListMode::kPages).names, (Names{"fls.html"}));
   file.Write("<HTML>\r\n");
   EXPECT_EQ(file.Close(), "");
@@ -195,11 +203,11 @@ TEST(ListPageFile, ExistsUnderItsNameFromOpenOnAndRefusesLinksAndReadOnlyFiles) 
   WriteFile(dir / "outside.html", "mine");
   ASSERT_EQ(symlink("outside.html", (dir / "link.html").c_str()), 0);
   OutputFile through_link;
-  EXPECT_EQ(through_link.Open(dir / "link.html"), "is a symbolic link; not replaced");
+  EXPECT_EQ(through_link.Open(store, dir / "link.html"), "is a symbolic link; not replaced");
   WriteFile(dir / "ro.html", "mine");
   ASSERT_EQ(chmod((dir / "ro.html").c_str(), 0444), 0);
   OutputFile read_only;
-  EXPECT_EQ(read_only.Open(dir / "ro.html"), "read-only; not rewritten");
+  EXPECT_EQ(read_only.Open(store, dir / "ro.html"), "read-only; not rewritten");
   EXPECT_EQ(ReadFile(dir / "outside.html"), "mine");
   EXPECT_EQ(ReadFile(dir / "ro.html"), "mine");
 }

@@ -26,6 +26,12 @@ using testing::SetModificationTime;
 using testing::TempDir;
 using testing::WriteFile;
 
+// Replaces the page through store as a job that did not read it first would.
+std::string Replace(PageStore& store, const std::string& path, std::string_view head,
+                    std::string_view tail) {
+  return store.ReplacePage(path, head, tail, nullptr, nullptr, nullptr);
+}
+
 // Every test keeps its journals in its own folder.
 class JournalTest : public ::testing::Test {
  protected:
@@ -64,11 +70,11 @@ TEST_F(JournalTest, QueuedPagesAreSeenAsWrittenBeforeTheyAre) {
   JournalWriter journal(site, "process");
   ASSERT_EQ(journal.Error(), "");
   JournalScope scope(journal);
-  ASSERT_EQ(ReplacePageFile(site + "/a.htm", "alphabet", "\r\n"), "");
+  ASSERT_EQ(Replace(journal, site + "/a.htm", "alphabet", "\r\n"), "");
   EXPECT_EQ(ReadFile(site + "/a.htm"), "alpha") << "written before its batch was durable";
 
   std::string text;
-  EXPECT_EQ(ReadWholeFile(site + "/a.htm", text), "");
+  EXPECT_EQ(journal.ReadPage(site + "/a.htm", text, nullptr), "");
   EXPECT_EQ(text, "alphabet\r\n");
   EXPECT_EQ(FileLength(site + "/a.htm"), 10);
   std::optional<LocalDate> date = ModificationDate(site + "/a.htm");
@@ -79,7 +85,7 @@ TEST_F(JournalTest, QueuedPagesAreSeenAsWrittenBeforeTheyAre) {
   EXPECT_EQ(date->year, local.tm_year + 1900);
 
   // A second change of the same page before the batch is written builds on the first.
-  ASSERT_EQ(ReplacePageFile(site + "/a.htm", "alphabets", "\r\n"), "");
+  ASSERT_EQ(Replace(journal, site + "/a.htm", "alphabets", "\r\n"), "");
   EXPECT_TRUE(journal.Finish().empty());
   EXPECT_EQ(ReadFile(site + "/a.htm"), "alphabets\r\n");
 }
@@ -94,14 +100,14 @@ TEST_F(JournalTest, PagesOfSeveralBatchesChangeAgainAndUndoWhole) {
     JournalScope scope(journal);
     for (int i = 0; i < kPages; ++i) {
       const std::string page = site + "/p" + std::to_string(i) + ".htm";
-      ASSERT_EQ(ReplacePageFile(page, "first " + std::to_string(i), ""), "");
+      ASSERT_EQ(Replace(journal, page, "first " + std::to_string(i), ""), "");
       // Every page changes again a batch later, when its first change may be sealed.
       if (i >= 600) {
         const std::string earlier = site + "/p" + std::to_string(i - 600) + ".htm";
         std::string text;
-        ASSERT_EQ(ReadWholeFile(earlier, text), "");
+        ASSERT_EQ(journal.ReadPage(earlier, text, nullptr), "");
         ASSERT_EQ(text, "first " + std::to_string(i - 600));
-        ASSERT_EQ(ReplacePageFile(earlier, text + " second", ""), "");
+        ASSERT_EQ(Replace(journal, earlier, text + " second", ""), "");
       }
     }
     EXPECT_TRUE(journal.Finish().empty());
@@ -123,10 +129,10 @@ TEST_F(JournalTest, UndoGivesBackBytesModesAndTimes) {
   {
     JournalWriter journal(site, "process");
     JournalScope scope(journal);
-    ASSERT_EQ(ReplacePageFile(site + "/a.htm", "ALPHA", "\r\n"), "");
-    ASSERT_EQ(ReplacePageFile(site + "/b.htm", "BETA", "\r\n"), "");
+    ASSERT_EQ(Replace(journal, site + "/a.htm", "ALPHA", "\r\n"), "");
+    ASSERT_EQ(Replace(journal, site + "/b.htm", "BETA", "\r\n"), "");
     OutputFile list;
-    ASSERT_EQ(list.Open(site + "/vld.html"), "");
+    ASSERT_EQ(list.Open(journal, site + "/vld.html"), "");
     list.Write("<html>list</html>\r\n");
     ASSERT_EQ(list.Close(), "");
     EXPECT_TRUE(journal.Finish().empty());
@@ -155,12 +161,12 @@ TEST_F(JournalTest, UndoWalksBackThroughCommandsAndRestoresNames) {
   {
     JournalWriter journal(site, "process");
     JournalScope scope(journal);
-    ASSERT_EQ(ReplacePageFile(site + "/a.htm", "one", "\r\n"), "");
+    ASSERT_EQ(Replace(journal, site + "/a.htm", "one", "\r\n"), "");
   }
   {
     JournalWriter journal(site, "upper");
     JournalScope scope(journal);
-    ASSERT_EQ(RenameInFolder(site, "a.htm", "A.HTM"), "");
+    ASSERT_EQ(journal.RenameInFolder(site, "a.htm", "A.HTM"), "");
   }
   ASSERT_EQ(UndoLastCommand(site).problems.size(), 0u);
   EXPECT_EQ(ReadFile(site + "/a.htm"), "one\r\n");
@@ -172,8 +178,8 @@ TEST_F(JournalTest, UndoRefusesAllOrNothingWhenAPageChangedSince) {
   {
     JournalWriter journal(site, "process");
     JournalScope scope(journal);
-    ASSERT_EQ(ReplacePageFile(site + "/a.htm", "one", "\r\n"), "");
-    ASSERT_EQ(ReplacePageFile(site + "/b.htm", "two", "\r\n"), "");
+    ASSERT_EQ(Replace(journal, site + "/a.htm", "one", "\r\n"), "");
+    ASSERT_EQ(Replace(journal, site + "/b.htm", "two", "\r\n"), "");
   }
   WriteFile(site + "/b.htm", "edited by hand");
   JournalReport report = UndoLastCommand(site);
@@ -202,9 +208,9 @@ TEST_F(JournalTest, RecoveryKeepsFinishedWritesAndRestoresTornOnes) {
   RunAndDie([&] {
     JournalWriter* journal = new JournalWriter(site, "process");  // never finished
     JournalScope scope(*journal);
-    ReplacePageFile(site + "/a.htm", "ALPHA", "\r\n");
-    ReplacePageFile(site + "/b.htm", "BETA", "\r\n");
-    ReplacePageFile(site + "/c.htm", "GAMMA", "\r\n");
+    Replace(*journal, site + "/a.htm", "ALPHA", "\r\n");
+    Replace(*journal, site + "/b.htm", "BETA", "\r\n");
+    Replace(*journal, site + "/c.htm", "GAMMA", "\r\n");
     journal->Flush();
   });
   WriteFile(site + "/b.htm", "BE");  // as if cut short
@@ -236,7 +242,7 @@ TEST_F(JournalTest, JournalCutShortIsRolledBackOnceOnly) {
   RunAndDie([&] {
     JournalWriter* journal = new JournalWriter(site, "process");  // never finished
     JournalScope scope(*journal);
-    ReplacePageFile(site + "/a.htm", "ALPHA", "\r\n");
+    Replace(*journal, site + "/a.htm", "ALPHA", "\r\n");
     journal->Flush();
   });
   const std::string folder = dir / "state/tessarine2/sites";
@@ -270,9 +276,9 @@ TEST_F(JournalTest, PageBytesNeverPassForTheJournalsEnd) {
   RunAndDie([&] {
     JournalWriter* journal = new JournalWriter(site, "process");  // never finished
     JournalScope scope(*journal);
-    ReplacePageFile(site + "/b.htm", "BETA", "\r\n");
+    Replace(*journal, site + "/b.htm", "BETA", "\r\n");
     journal->Flush();
-    ReplacePageFile(site + "/a.htm", "ALPHA", "\r\n");
+    Replace(*journal, site + "/a.htm", "ALPHA", "\r\n");
     journal->Flush();
   });
   const std::string folder = dir / "state/tessarine2/sites";
@@ -291,7 +297,7 @@ TEST_F(JournalTest, PageBytesNeverPassForTheJournalsEnd) {
 TEST_F(JournalTest, RunningCommandIsNeverRolledBack) {
   JournalWriter journal(site, "process");
   JournalScope scope(journal);
-  ASSERT_EQ(ReplacePageFile(site + "/a.htm", "ALPHA", "\r\n"), "");
+  ASSERT_EQ(Replace(journal, site + "/a.htm", "ALPHA", "\r\n"), "");
   journal.Flush();
   WriteFile(site + "/a.htm", "AL");
   EXPECT_TRUE(RecoverUnfinishedJournals().lines.empty());
@@ -303,7 +309,7 @@ TEST_F(JournalTest, PageWithOtherHardLinksIsReplacedAndTheLinksKeepTheOldText) {
   {
     JournalWriter journal(site, "process");
     JournalScope scope(journal);
-    ASSERT_EQ(ReplacePageFile(site + "/a.htm", "new", "\r\n"), "");
+    ASSERT_EQ(Replace(journal, site + "/a.htm", "new", "\r\n"), "");
   }
   EXPECT_EQ(ReadFile(site + "/a.htm"), "new\r\n");
   EXPECT_EQ(ReadFile(dir / "backup.htm"), "alpha");
@@ -321,7 +327,7 @@ TEST_F(JournalTest, PageWithSeveralNamesInTheSiteIsChangedAndUndoneInPlace) {
   {
     JournalWriter journal(site, "process");
     JournalScope scope(journal);
-    ASSERT_EQ(ReplacePageFile(site + "/a.htm", "ALPHA", "\r\n"), "");
+    ASSERT_EQ(Replace(journal, site + "/a.htm", "ALPHA", "\r\n"), "");
     EXPECT_TRUE(journal.Finish().empty());
   }
   EXPECT_EQ(ReadFile(again), "ALPHA\r\n");
@@ -346,7 +352,7 @@ TEST_F(JournalTest, PageWithNamesBothInTheSiteAndOutsideItIsRefused) {
   ASSERT_EQ(link((site + "/a.htm").c_str(), (dir / "backup.htm").c_str()), 0);
   JournalWriter journal(site, "process");
   JournalScope scope(journal);
-  EXPECT_EQ(ReplacePageFile(site + "/a.htm", "new", "\r\n"),
+  EXPECT_EQ(Replace(journal, site + "/a.htm", "new", "\r\n"),
             "has other names both in the site and outside it; not rewritten");
   EXPECT_TRUE(journal.Finish().empty());
   for (const std::string& name : {site + "/a.htm", site + "/a-again.htm", dir / "backup.htm"}) {
@@ -365,13 +371,13 @@ TEST_F(JournalTest, AnUndoCutShortIsRolledBackAndTheCommandIsUndoneAfterwards) {
   {
     JournalWriter journal(site, "process");
     JournalScope scope(journal);
-    ASSERT_EQ(ReplacePageFile(site + "/a.htm", "ALPHA", "\r\n"), "");
+    ASSERT_EQ(Replace(journal, site + "/a.htm", "ALPHA", "\r\n"), "");
   }
   RunAndDie([&] {
     auto* undo = new JournalWriter(site, kUndoCommand);  // never finished
     PageWriteOptions in_place;
     in_place.in_place = true;
-    undo->ReplacePage(site + "/a.htm", "alpha", {}, std::nullopt, nullptr, &in_place);
+    undo->ReplacePage(site + "/a.htm", "alpha", {}, nullptr, nullptr, &in_place);
     undo->Flush();
   });
   WriteFile(site + "/a.htm", "alp");  // as if cut short, in place
@@ -406,14 +412,14 @@ TEST_F(JournalTest, UndoGivesFoldersTheTimesTheyHadBeforeTheCommand) {
     JournalWriter journal(site, "process");
     JournalScope scope(journal);
     // Undone through a temporary file in the top folder.
-    ASSERT_EQ(ReplacePageFile(site + "/a.htm", "ALPHA", "\r\n"), "");
+    ASSERT_EQ(Replace(journal, site + "/a.htm", "ALPHA", "\r\n"), "");
     // Replaced through a temporary file: its other name lies outside the site.
-    ASSERT_EQ(ReplacePageFile(site + "/other/d.htm", "DELTA", "\r\n"), "");
+    ASSERT_EQ(Replace(journal, site + "/other/d.htm", "DELTA", "\r\n"), "");
     OutputFile list;
-    ASSERT_EQ(list.Open(site + "/vld.html"), "");
+    ASSERT_EQ(list.Open(journal, site + "/vld.html"), "");
     ASSERT_EQ(list.Close(), "");
-    ASSERT_EQ(RenameInFolder(site + "/sub", "c.htm", "C.HTM"), "");
-    ASSERT_EQ(RenameInFolder(site + "/mine", "e.htm", "E.HTM"), "");
+    ASSERT_EQ(journal.RenameInFolder(site + "/sub", "c.htm", "C.HTM"), "");
+    ASSERT_EQ(journal.RenameInFolder(site + "/mine", "e.htm", "E.HTM"), "");
     EXPECT_TRUE(journal.Finish().empty());
   }
   EXPECT_NE(ModificationTimeNs(site), 1200000000LL * 1000000000);
@@ -435,7 +441,7 @@ TEST_F(JournalTest, NoJournalMeansNoWrite) {
   JournalWriter journal(site, "process");
   EXPECT_NE(journal.Error(), "");
   JournalScope scope(journal);
-  std::string error = ReplacePageFile(site + "/a.htm", "new", "\r\n");
+  std::string error = Replace(journal, site + "/a.htm", "new", "\r\n");
   EXPECT_EQ(error.rfind("not rewritten: cannot make the journal folder ", 0), 0u) << error;
   EXPECT_EQ(ReadFile(site + "/a.htm"), "alpha");
 }
@@ -444,7 +450,7 @@ TEST_F(JournalTest, KeepsTheLastTenEntriesOfASite) {
   for (int i = 0; i < 12; ++i) {
     JournalWriter journal(site, "process");
     JournalScope scope(journal);
-    ASSERT_EQ(ReplacePageFile(site + "/a.htm", "v" + std::to_string(i), "\r\n"), "");
+    ASSERT_EQ(Replace(journal, site + "/a.htm", "v" + std::to_string(i), "\r\n"), "");
   }
   int undone = 0;
   while (UndoLastCommand(site).problems.empty()) ++undone;
@@ -457,7 +463,7 @@ TEST_F(JournalTest, SizeLimitDropsTheOldestEntriesButNeverTheNewest) {
   for (int i = 0; i < 3; ++i) {
     JournalWriter journal(site, "process");
     JournalScope scope(journal);
-    ASSERT_EQ(ReplacePageFile(site + "/a.htm", "v" + std::to_string(i), "\r\n"), "");
+    ASSERT_EQ(Replace(journal, site + "/a.htm", "v" + std::to_string(i), "\r\n"), "");
   }
   unsetenv("TESSARINE2_JOURNAL_LIMIT");
   EXPECT_TRUE(UndoLastCommand(site).problems.empty());
@@ -468,7 +474,7 @@ TEST_F(JournalTest, CommandThatChangesNothingLeavesNoEntry) {
   {
     JournalWriter journal(site, "process");
     JournalScope scope(journal);
-    ASSERT_EQ(ReplacePageFile(site + "/a.htm", "alpha", ""), "");
+    ASSERT_EQ(Replace(journal, site + "/a.htm", "alpha", ""), "");
   }
   EXPECT_FALSE(HasUndoEntry(site));
 }
@@ -508,11 +514,11 @@ TEST_F(JournalKeptStartTest, UndoRebuildsEveryPageFromItsKeptStart) {
     // Changed twice while queued, the second time only further on, then once more after
     // its batch was written.
     const std::string changed = std::string(5000, 's') + "X" + Start();
-    ASSERT_EQ(ReplacePageFile(page, changed + "<P>old end</P>", "\r\n"), "");
-    ASSERT_EQ(ReplacePageFile(page, changed + "<P>new end</P>", "\r\n"), "");
+    ASSERT_EQ(Replace(journal, page, changed + "<P>old end</P>", "\r\n"), "");
+    ASSERT_EQ(Replace(journal, page, changed + "<P>new end</P>", "\r\n"), "");
     journal.Flush();
     EXPECT_EQ(ReadFile(page), changed + "<P>new end</P>\r\n");
-    ASSERT_EQ(ReplacePageFile(page, changed + "<P>last</P>", ""), "");
+    ASSERT_EQ(Replace(journal, page, changed + "<P>last</P>", ""), "");
     EXPECT_TRUE(journal.Finish().empty());
   }
   EXPECT_EQ(ReadFile(page), std::string(5000, 's') + "X" + Start() + "<P>last</P>");
@@ -532,8 +538,8 @@ TEST_F(JournalKeptStartTest, RecoveryRestoresATornEndAndLeavesAPageChangedInItsK
   RunAndDie([&] {
     JournalWriter* journal = new JournalWriter(site, "process");  // never finished
     JournalScope scope(*journal);
-    ReplacePageFile(page, Start() + "<P>a much longer new end</P>", "\r\n");
-    ReplacePageFile(site + "/other.htm", Start() + "<P>new end</P>", "\r\n");
+    Replace(*journal, page, Start() + "<P>a much longer new end</P>", "\r\n");
+    Replace(*journal, site + "/other.htm", Start() + "<P>new end</P>", "\r\n");
     journal->Flush();
   });
   WriteFile(page, Start() + "<P>a much");  // cut short where the write began
@@ -566,10 +572,10 @@ TEST_F(JournalTest, HeldPageIsSeenChangedAndWrittenOnceWithItsNextChange) {
     EXPECT_TRUE(times.known);
     EXPECT_EQ(ReadFile(a), "alpha") << "a held page was written";
     EXPECT_EQ(FileLength(a), 7);
-    ASSERT_EQ(ReadWholeFile(a, text), "");
+    ASSERT_EQ(journal.ReadPage(a, text, nullptr), "");
     EXPECT_EQ(text, "aLPHa\r\n");
 
-    ASSERT_EQ(ReplacePageFile(a, "aLPHA", "\r\n"), "");
+    ASSERT_EQ(Replace(journal, a, "aLPHA", "\r\n"), "");
     EXPECT_TRUE(journal.Finish().empty());
   }
   EXPECT_EQ(ReadFile(a), "aLPHA\r\n");

@@ -63,14 +63,14 @@ TEST(FolderDates, StayExactAsTheWalkRewritesPages) {
   EXPECT_EQ(FolderDateText(top), "31st December, 2099");
 
   // The page that made the newest date becomes today's: the trees above it are walked afresh.
-  WritePageIfChanged(host, dir / "sub/b.htm", "b", "B", "");
+  WritePageIfChanged(tool, host, dir / "sub/b.htm", PageRead{}, "b", "B", "");
   NotePageRewritten(tool, dir / "sub/b.htm", 2099 * 416 + 12 * 32 + 31);
   std::int64_t cached = NewestPageDate(tool, host, dir.path());
   EXPECT_EQ(cached, Fresh(tool, host, dir.path()));
 
   NewestPageDate(tool, host, dir.path());
   NewestPageDate(tool, host, dir / "sub/deeper");
-  WritePageIfChanged(host, dir / "sub/deeper/c.htm", "c", "C", "");
+  WritePageIfChanged(tool, host, dir / "sub/deeper/c.htm", PageRead{}, "c", "C", "");
   NotePageRewritten(tool, dir / "sub/deeper/c.htm", 2001 * 416 + 32 + 1);
   std::int64_t deeper = NewestPageDate(tool, host, dir / "sub/deeper");
   cached = NewestPageDate(tool, host, dir.path());
@@ -175,6 +175,7 @@ class GuessedPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tool.job.Operations = &Operations();
+    tool.store = &journal;
     scope.emplace(journal);
   }
   void FirstWalk(const std::string& page) {

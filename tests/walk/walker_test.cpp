@@ -236,10 +236,11 @@ TEST(ReadPage, TrailingBreaksGoToTheEndingAndInnerOnesStay) {
   TempDir dir;
   for (const Case& c : cases) {
     WriteFile(dir / "p.htm", c.bytes);
+    Tool tool;
     RecordingHost host;
     std::string text = "stale";
     std::string ending = "stale";
-    EXPECT_TRUE(ReadPage(host, dir / "p.htm", text, &ending)) << c.what;
+    EXPECT_TRUE(ReadPage(tool, host, dir / "p.htm", text, &ending)) << c.what;
     EXPECT_EQ(text, c.text) << c.what;
     EXPECT_EQ(ending, c.ending) << c.what;
   }
@@ -247,9 +248,10 @@ TEST(ReadPage, TrailingBreaksGoToTheEndingAndInnerOnesStay) {
 
 TEST(ReadPage, UnreadablePageIsReportedWithItsPath) {
   TempDir dir;
+  Tool tool;
   RecordingHost host;
   std::string text;
-  EXPECT_FALSE(ReadPage(host, dir / "gone.htm", text));
+  EXPECT_FALSE(ReadPage(tool, host, dir / "gone.htm", text));
   ASSERT_EQ(host.problems.size(), 1u);
   EXPECT_EQ(host.problems[0].path, dir / "gone.htm");
   EXPECT_EQ(host.problems[0].what, "cannot read: No such file or directory");
@@ -257,32 +259,34 @@ TEST(ReadPage, UnreadablePageIsReportedWithItsPath) {
 
 TEST(WritePageIfChanged, ChangedTextEndsInOneBreakAndUnchangedIsNeverWritten) {
   TempDir dir;
+  Tool tool;
   RecordingHost host;
   WriteFile(dir / "p.htm", "abc");
-  WritePageIfChanged(host, dir / "p.htm", "abc", "abd", "");
+  WritePageIfChanged(tool, host, dir / "p.htm", PageRead{}, "abc", "abd", "");
   EXPECT_EQ(ReadFile(dir / "p.htm"), "abd\r\n");
 
   WriteFile(dir / "q.htm", "same\n");
   SetModificationTime(dir / "q.htm", 1000000000);
-  WritePageIfChanged(host, dir / "q.htm", "same", "same", "\n");
+  WritePageIfChanged(tool, host, dir / "q.htm", PageRead{}, "same", "same", "\n");
   EXPECT_EQ(ReadFile(dir / "q.htm"), "same\n");
   EXPECT_EQ(ModificationTimeNs(dir / "q.htm"), 1000000000LL * 1000000000LL);
 
-  WritePageIfChanged(host, dir / "q.htm", "same", "Same", "\n");  // letter case counts
+  WritePageIfChanged(tool, host, dir / "q.htm", PageRead{}, "same", "Same", "\n");  // letter case counts
   EXPECT_EQ(ReadFile(dir / "q.htm"), "Same\n");
 
   WriteFile(dir / "r.htm", "a\nb\n\n");
-  WritePageIfChanged(host, dir / "r.htm", "a\nb", "a\nc", "\n\n");
+  WritePageIfChanged(tool, host, dir / "r.htm", PageRead{}, "a\nb", "a\nc", "\n\n");
   EXPECT_EQ(ReadFile(dir / "r.htm"), "a\nc\n");
   EXPECT_TRUE(host.problems.empty());
 }
 
 TEST(WritePageIfChanged, ReadOnlyPageIsReportedAndKept) {
   TempDir dir;
+  Tool tool;
   RecordingHost host;
   WriteFile(dir / "p.htm", "abc");
   ASSERT_EQ(chmod((dir / "p.htm").c_str(), 0444), 0);
-  WritePageIfChanged(host, dir / "p.htm", "abc", "xyz", "");
+  WritePageIfChanged(tool, host, dir / "p.htm", PageRead{}, "abc", "xyz", "");
   EXPECT_EQ(ReadFile(dir / "p.htm"), "abc");
   ASSERT_EQ(host.problems.size(), 1u);
   EXPECT_EQ(host.problems[0].path, dir / "p.htm");

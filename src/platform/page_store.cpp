@@ -1,0 +1,16 @@
+#include "platform/page_store.h"
+
+namespace ts2 {
+
+bool PageStore::HoldPage(const std::string&, const FileSignature&, std::size_t,
+                         std::vector<TextEdit>, std::string_view, PageTimes*,
+                         std::string* refusal) {
+  refusal->clear();
+  return false;
+}
+
+std::optional<FileSignature> PageStore::WrittenSignature(const std::string&) const {
+  return std::nullopt;
+}
+
+}  // namespace ts2

@@ -1,0 +1,84 @@
+#include "platform/replace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/descriptor.h"
+#include "platform/error_text.h"
+#include "platform/file_system.h"
+#include "platform/write_checks.h"
+
+namespace ts2 {
+namespace {
+
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    mode_t mask = umask(022);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+}  // namespace
+
+std::string ReplaceThroughTemporary(const std::string& path, std::string_view head,
+                                    std::string_view tail, bool page_must_exist,
+                                    PageTimes* times) {
+  struct stat old {};
+  bool exists = lstat(path.c_str(), &old) == 0;
+  if (!exists && (errno != ENOENT || page_must_exist)) {
+    return errno == ENOENT ? "the file no longer exists" : ErrorText(errno);
+  }
+  if (exists) {
+    if (std::string refusal = WriteRefusal(path, old); !refusal.empty()) return refusal;
+  }
+  std::string folder = FolderOfPath(path);
+  if (std::string refusal = FolderWriteRefusal(folder); !refusal.empty()) return refusal;
+
+  std::string temp = folder == "." ? std::string(".ts2-XXXXXX") : JoinPath(folder, ".ts2-XXXXXX");
+  Descriptor fd(mkostemp(temp.data(), O_CLOEXEC));
+  if (!fd.IsOpen()) return "cannot create a temporary file: " + ErrorText(errno);
+
+  std::string error = WriteAll(fd.Get(), head);
+  if (error.empty()) error = WriteAll(fd.Get(), tail);
+  if (error.empty()) {
+    if (exists) {
+      // chown may fail for an ordinary user; the page then belongs to whoever runs the tool.
+      if (fchown(fd.Get(), old.st_uid, old.st_gid) != 0) {
+        (void)fchown(fd.Get(), static_cast<uid_t>(-1), old.st_gid);
+      }
+    }
+    if (fchmod(fd.Get(), exists ? (old.st_mode & 07777) : NewFileMode()) != 0) {
+      error = ErrorText(errno);
+    }
+  }
+  if (error.empty() && fdatasync(fd.Get()) != 0) error = ErrorText(errno);
+  struct stat written {};
+  const bool dated = error.empty() && fstat(fd.Get(), &written) == 0;
+  if (const int err = fd.Close(); err != 0 && error.empty()) error = ErrorText(err);
+  if (error.empty() && rename(temp.c_str(), path.c_str()) != 0) error = ErrorText(errno);
+  if (!error.empty()) {
+    unlink(temp.c_str());
+    return "cannot write: " + error;
+  }
+  // A rename keeps the file's times: the page is dated as the temporary file was.
+  if (times != nullptr && dated) {
+    *times = {true, old.st_mtim.tv_sec, written.st_mtim.tv_sec, written.st_mtim.tv_nsec};
+  }
+  return {};
+}
+
+std::string ReplaceByRename(const std::string& path, std::string_view content) {
+  return ReplaceThroughTemporary(path, content, {}, true, nullptr);
+}
+
+std::string WriteWholeFile(const std::string& path, std::string_view content) {
+  return ReplaceThroughTemporary(path, content, {}, false, nullptr);
+}
+
+}  // namespace ts2

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/page_store.h"
+
+// The crash-safe replacement of a whole file: its new bytes go to a fresh temporary file
+// beside it, which gets the old file's mode, owner and group, is made durable, and is renamed
+// over it; a crash leaves the old file or the new one, never a cut one.
+namespace ts2 {
+
+// Replaces the file at path by head followed by tail through a temporary file. A file that is
+// not there is refused when page_must_exist, else made with mode 0666 less the umask; a
+// symbolic link, a file without write permission and a folder without write bit are refused.
+// Returns an empty text on success, else what failed; the file is then left as it was. times,
+// when given and the file was replaced, gets its times before and after.
+std::string ReplaceThroughTemporary(const std::string& path, std::string_view head,
+                                    std::string_view tail, bool page_must_exist,
+                                    PageTimes* times);
+
+// Replaces the existing file at path by content through a temporary file.
+std::string ReplaceByRename(const std::string& path, std::string_view content);
+
+// Creates or replaces the file at path with content through a temporary file.
+std::string WriteWholeFile(const std::string& path, std::string_view content);
+
+}  // namespace ts2
