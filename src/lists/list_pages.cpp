@@ -22,7 +22,7 @@ std::string LoadListTemplate(Tool& tool, JobHost& host) {
   const std::string& path = tool.prefs.TemFil;
   if (path.empty()) return BuiltInTemplate();
   std::string text;
-  if (std::string error = tool.Store().ReadPage(path, text, nullptr); !error.empty()) {
+  if (std::string error = tool.Store().ReadPage(path, text, nullptr, nullptr); !error.empty()) {
     host.ReportProblem(path, "cannot read the template: " + error + "; the built-in one is used");
     return BuiltInTemplate();
   }

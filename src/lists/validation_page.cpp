@@ -57,7 +57,7 @@ bool OpenValidationPage(Tool& tool, JobHost& host) {
 
 void AddValidationLink(Tool& tool, JobHost& host, const std::string& path) {
   host.SetTitle(JobCaption(tool.job));
-  std::optional<LocalDate> date = ModificationDate(path);
+  std::optional<LocalDate> date = tool.Store().ModificationDate(path, nullptr);
   if (!date) {
     host.ReportProblem(path, "cannot read the modification date; no validation link written");
     return;

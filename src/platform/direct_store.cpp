@@ -1,18 +1,35 @@
 #include "platform/direct_store.h"
 
+#include <sys/stat.h>
+
 #include "platform/file_system.h"
 #include "platform/rename.h"
 #include "platform/replace_file.h"
 
 namespace ts2 {
 
-std::string DirectPageStore::ReadPage(const std::string& path, std::string& out,
-                                      PageRead* read) {
-  FileSignature signature;
-  std::string error = ReadWholeFile(path, out, &signature);
-  if (read != nullptr) *read = error.empty() ? PageRead{signature} : PageRead{};
+std::string DirectPageStore::ReadPage(const std::string& path, std::string& out, PageRead* read,
+                                      ReadAhead* pace) {
+  out.clear();
+  if (read != nullptr) *read = {};
+  Descriptor fd;
+  struct stat st {};
+  if (std::string error = OpenForReading(path, fd, st); !error.empty()) return error;
+  std::string error = ReadOpenFile(fd.Get(), st, out, pace);
+  if (error.empty() && read != nullptr) read->disk = SignatureOfStat(st);
   return error;
 }
+
+std::optional<std::int64_t> DirectPageStore::FileLength(const std::string& path) {
+  return ts2::FileLength(path);
+}
+
+std::optional<LocalDate> DirectPageStore::ModificationDate(const std::string& path,
+                                                           FolderStatScope* through) {
+  return ts2::ModificationDate(path, through);
+}
+
+PathInfo DirectPageStore::InfoOf(const std::string& path) { return ts2::InfoOf(path); }
 
 std::string DirectPageStore::ReplacePage(const std::string& path, std::string_view head,
                                          std::string_view tail, const TextAsRead*,

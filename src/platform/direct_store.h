@@ -13,7 +13,12 @@ namespace ts2 {
 // ignores what it may be asked for beyond the plain replacement.
 class DirectPageStore final : public PageStore {
  public:
-  std::string ReadPage(const std::string& path, std::string& out, PageRead* read) override;
+  std::string ReadPage(const std::string& path, std::string& out, PageRead* read,
+                       ReadAhead* pace) override;
+  std::optional<std::int64_t> FileLength(const std::string& path) override;
+  std::optional<LocalDate> ModificationDate(const std::string& path,
+                                            FolderStatScope* through) override;
+  PathInfo InfoOf(const std::string& path) override;
   std::string ReplacePage(const std::string& path, std::string_view head, std::string_view tail,
                           const TextAsRead* as_read, PageTimes* times,
                           const PageWriteOptions* options) override;

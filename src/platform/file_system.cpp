@@ -13,7 +13,6 @@
 #include "platform/ascii.h"
 #include "platform/descriptor.h"
 #include "platform/error_text.h"
-#include "platform/journal_writer.h"
 
 namespace ts2 {
 namespace {
@@ -167,17 +166,9 @@ bool SignatureSettled(const FileSignature& signature) {
   return age_ns > step_ns;
 }
 
-namespace {
-std::optional<JournalWriter::MadeState> MadeFor(const struct stat& st) {
-  JournalWriter* journal = ActiveJournal();
-  return journal == nullptr ? std::nullopt : journal->MadeStateOf(st.st_dev, st.st_ino);
-}
-}  // namespace
-
 std::optional<std::int64_t> FileLength(const std::string& path) {
   struct stat st {};
   if (path.empty() || stat(path.c_str(), &st) != 0) return std::nullopt;
-  if (const auto made = MadeFor(st)) return made->length;
   return static_cast<std::int64_t>(st.st_size);
 }
 
@@ -188,62 +179,43 @@ std::optional<LocalDate> LocalDateOf(std::int64_t seconds) {
   return LocalDate{local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
 }
 
-namespace {
-int g_folder_scopes = 0;
-std::string g_folder;      // the folder that g_folder_handle was opened by, while a scope lives
-FolderHandle g_folder_handle;
-
-void ForgetFolder() {
-  g_folder_handle = FolderHandle();
-  g_folder.clear();
-}
-
-// stat of path, through the folder of the last such call while a FolderAfterFolder lives.
-int StatInFolder(const std::string& path, struct stat* st) {
+int FolderStatScope::Stat(const std::string& path, struct stat* st) {
   const std::size_t slash = path.rfind(kSeparator);
-  if (g_folder_scopes == 0 || slash == std::string::npos || slash == 0) {
-    return stat(path.c_str(), st);
-  }
+  if (slash == std::string::npos || slash == 0) return stat(path.c_str(), st);
   const std::string_view folder(path.data(), slash);
-  if (!g_folder_handle.IsOpen() || folder != g_folder) {
-    ForgetFolder();
-    g_folder_handle = FolderHandle::ToReach(std::string(folder));
-    if (!g_folder_handle.IsOpen()) return stat(path.c_str(), st);
-    g_folder = folder;
+  if (!handle_.IsOpen() || folder != folder_) {
+    handle_ = FolderHandle();
+    folder_.clear();
+    handle_ = FolderHandle::ToReach(std::string(folder));
+    if (!handle_.IsOpen()) return stat(path.c_str(), st);
+    folder_ = folder;
   }
-  return fstatat(g_folder_handle.Fd(), path.c_str() + slash + 1, st, 0);
-}
-}  // namespace
-
-FolderAfterFolder::FolderAfterFolder() { ++g_folder_scopes; }
-
-FolderAfterFolder::~FolderAfterFolder() {
-  if (--g_folder_scopes == 0) ForgetFolder();
+  return fstatat(handle_.Fd(), path.c_str() + slash + 1, st, 0);
 }
 
-std::optional<LocalDate> ModificationDate(const std::string& path) {
+std::optional<LocalDate> ModificationDate(const std::string& path, FolderStatScope* through) {
   struct stat st {};
-  if (path.empty() || StatInFolder(path, &st) != 0) return std::nullopt;
-  std::int64_t seconds = st.st_mtim.tv_sec;
-  if (const auto made = MadeFor(st)) seconds = made->mtime_sec;
-  return LocalDateOf(seconds);
+  if (path.empty()) return std::nullopt;
+  if ((through != nullptr ? through->Stat(path, &st) : stat(path.c_str(), &st)) != 0) {
+    return std::nullopt;
+  }
+  return LocalDateOf(st.st_mtim.tv_sec);
 }
 
 PathInfo InfoOf(const std::string& path) {
-  PathInfo info;
   struct stat st {};
-  if (path.empty() || stat(path.c_str(), &st) != 0) return info;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return {};
+  return InfoOfStat(st);
+}
+
+PathInfo InfoOfStat(const struct stat& st) {
+  PathInfo info;
   info.kind = S_ISREG(st.st_mode)   ? PathKind::kFile
               : S_ISDIR(st.st_mode) ? PathKind::kFolder
                                     : PathKind::kOther;
   info.length = static_cast<std::int64_t>(st.st_size);
   info.id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  std::int64_t seconds = st.st_mtim.tv_sec;
-  if (const auto made = MadeFor(st)) {
-    info.length = made->length;
-    seconds = made->mtime_sec;
-  }
-  info.date = LocalDateOf(seconds);
+  info.date = LocalDateOf(st.st_mtim.tv_sec);
   return info;
 }
 
@@ -259,33 +231,12 @@ std::string MonthName(int month) {
 }
 
 namespace {
-// Judged afresh over each run of reads: a warm cache sees a slow read now and then (a page
-// fault, the disk busy with our own writes, a busy machine), a cold one sees many.
-constexpr int kReadsJudged = 32;
-constexpr int kSlowToStart = 8;  // of kReadsJudged, to start reading ahead
-constexpr int kSlowToStop = 1;   // or fewer, to stop
-bool g_reads_wait = false;
-int g_reads = 0;
-int g_slow_reads = 0;
-
-void NoteReadTime(std::int64_t ns, std::size_t bytes) {
-  // From memory a page comes in a few microseconds, at several bytes a nanosecond; even a
-  // fast disk takes tens of microseconds.
-  if (ns > 40'000 + static_cast<std::int64_t>(bytes / 4)) ++g_slow_reads;
-  if (++g_reads < kReadsJudged) return;
-  if (g_slow_reads >= kSlowToStart) g_reads_wait = true;
-  if (g_slow_reads <= kSlowToStop) g_reads_wait = false;
-  g_reads = g_slow_reads = 0;
-}
-
 std::int64_t MonotonicNs() {
   timespec now {};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 }  // namespace
-
-bool ReadsWaitForTheDisk() { return g_reads_wait; }
 
 void PrefetchFiles(const std::string& folder, const std::vector<std::string>& names,
                    std::size_t from, std::size_t to) {
@@ -304,7 +255,7 @@ std::string OpenForReading(const std::string& path, Descriptor& fd, struct stat&
   return {};
 }
 
-std::string ReadOpenFile(int fd, const struct stat& st, std::string& out) {
+std::string ReadOpenFile(int fd, const struct stat& st, std::string& out, ReadAhead* pace) {
   out.clear();
   auto expected = static_cast<std::size_t>(st.st_size);
   // The buffer is reused from page to page: grown in place it would double, and a page would
@@ -332,7 +283,7 @@ std::string ReadOpenFile(int fd, const struct stat& st, std::string& out) {
     got += static_cast<std::size_t>(n);
     if (got == expected) break;
   }
-  if (expected > 0) NoteReadTime(MonotonicNs() - started, expected);
+  if (expected > 0 && pace != nullptr) pace->NoteRead(MonotonicNs() - started, expected);
   if (error.empty() && got != expected) {
     error = got < expected ? "short read: the file shrank while it was read"
                            : "the file grew while it was read";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/descriptor.h"
+#include "platform/read_ahead.h"
 
 // The only code that touches the file system or the clock. Paths are native byte strings
 // joined with '/'; a folder path carries no trailing separator (the top folder is "/").
@@ -97,8 +98,8 @@ std::optional<FileSignature> SignatureOf(const std::string& path);
 // same step as the last one could otherwise leave the signature as it was.
 bool SignatureSettled(const FileSignature& signature);
 
-// Lookups of length and date see a page as the running command has made it, also while its
-// new text waits in the journal's batch.
+// The lookups below see the disk as it stands; the command's store (platform/page_store.h)
+// sees each page as the command has made it.
 
 // Returns the length in bytes of the file at path (links followed), or nothing on failure.
 std::optional<std::int64_t> FileLength(const std::string& path);
@@ -109,19 +110,25 @@ struct LocalDate {
   int year = 0;   // four digits
 };
 
-// Returns the local date of path's last modification (links followed), or nothing on failure.
-std::optional<LocalDate> ModificationDate(const std::string& path);
-
-// While one lives, ModificationDate asks for the files of one folder after another through
-// that folder, not through the whole path each time: for a walk of a tree that stays as it
-// is while it is walked.
-class FolderAfterFolder {
+// The folder of the file asked about last, held open for a walk that asks about the files of
+// one folder after another: each is asked for through that folder's descriptor, not through
+// its whole path again. For a walk of a tree that stays as it is while it is walked; the walk
+// owns one for as long as it runs.
+class FolderStatScope {
  public:
-  FolderAfterFolder();
-  FolderAfterFolder(const FolderAfterFolder&) = delete;
-  FolderAfterFolder& operator=(const FolderAfterFolder&) = delete;
-  ~FolderAfterFolder();
+  // Returns stat(2) of path, links followed, into st: through the folder of the path asked for
+  // last when it is the same folder.
+  int Stat(const std::string& path, struct stat* st);
+
+ private:
+  std::string folder_;  // the folder that handle_ was opened by
+  FolderHandle handle_;
 };
+
+// Returns the local date of path's last modification (links followed), or nothing on failure;
+// asked through the walk's folder when through is given.
+std::optional<LocalDate> ModificationDate(const std::string& path,
+                                          FolderStatScope* through = nullptr);
 
 // Returns the local date of a time in seconds since 1970, or nothing when it has none.
 std::optional<LocalDate> LocalDateOf(std::int64_t seconds);
@@ -137,6 +144,9 @@ struct PathInfo {
 // Returns what path names after following links, in one query; kind kMissing on failure.
 PathInfo InfoOf(const std::string& path);
 
+// Returns what the status st of a path tells.
+PathInfo InfoOfStat(const struct stat& st);
+
 // Returns the locale's full name of month 1..12 (strftime "%B"), bytes as the C library gives.
 std::string MonthName(int month);
 
@@ -146,21 +156,18 @@ std::string OpenForReading(const std::string& path, Descriptor& fd, struct stat&
 
 // Reads the regular file open at fd, whose fstat is st, whole into out. Returns an empty text
 // on success, else what failed; a file that yields fewer or more bytes than its size is a
-// failure, never a cut text.
-std::string ReadOpenFile(int fd, const struct stat& st, std::string& out);
+// failure, never a cut text. pace, when given, hears how long the read took.
+std::string ReadOpenFile(int fd, const struct stat& st, std::string& out,
+                         ReadAhead* pace = nullptr);
 
 // Reads the whole regular file at path into out as ReadOpenFile does; signature, when given,
 // gets the file's as it was read. Returns an empty text on success, else what failed.
 std::string ReadWholeFile(const std::string& path, std::string& out,
                           FileSignature* signature = nullptr);
 
-// Returns true while many of the latest whole reads have had to wait for the disk (the pages
-// are not in memory).
-bool ReadsWaitForTheDisk();
-
 // Asks the system to start reading the files of folder named by names[from, to) into memory,
 // so that the disk works on several while the walk handles one. Costs a few calls a file;
-// worth it only when ReadsWaitForTheDisk.
+// worth it only while reads wait for the disk (ReadAhead).
 void PrefetchFiles(const std::string& folder, const std::vector<std::string>& names,
                    std::size_t from, std::size_t to);
 

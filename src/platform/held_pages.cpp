@@ -26,11 +26,11 @@ HeldPage HeldPages::TakeFirst() {
 }
 
 std::string HeldPages::TextOf(const HeldPage& page, std::string& error, int fd,
-                              const struct stat* st) {
+                              const struct stat* st, ReadAhead* pace) {
   original_path_.clear();
   std::string failed;
   if (fd >= 0 && st != nullptr) {
-    failed = ReadOpenFile(fd, *st, original_);
+    failed = ReadOpenFile(fd, *st, original_, pace);
     original_signature_ = SignatureOfStat(*st);
   } else {
     failed = ReadWholeFile(page.path, original_, &original_signature_);

@@ -51,9 +51,10 @@ class HeldPages {
 
   // Returns the new text of page; error tells when the page changed on disk since it was held.
   // The bytes on disk are read through fd, whose fstat is st, when one is given, else from
-  // page.path; they stay, as OriginalOf gives them, until the next text is made.
+  // page.path; they stay, as OriginalOf gives them, until the next text is made. pace, when
+  // given, hears how long the read took.
   std::string TextOf(const HeldPage& page, std::string& error, int fd = -1,
-                     const struct stat* st = nullptr);
+                     const struct stat* st = nullptr, ReadAhead* pace = nullptr);
   // Returns the bytes on disk that the text of the held page at path was made from last, when
   // those were the bytes of disk, or nullptr.
   const std::string* OriginalOf(const std::string& path, const FileSignature& disk) const;

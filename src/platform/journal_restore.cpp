@@ -116,8 +116,9 @@ std::string RestoreBytes(const Record& record, const std::string& bytes) {
   if (chmod(record.path.c_str(), static_cast<mode_t>(record.mode & 07777)) != 0) {
     return "cannot set the mode: " + ErrorText(errno);
   }
-  timespec times[2] = {{0, UTIME_OMIT},
-                       {static_cast<time_t>(record.mtime_sec), static_cast<long>(record.mtime_nsec)}};
+  const timespec times[2] = {
+      {0, UTIME_OMIT},
+      {static_cast<time_t>(record.mtime_sec), static_cast<long>(record.mtime_nsec)}};
   if (utimensat(AT_FDCWD, record.path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
     return "cannot set the modification time: " + ErrorText(errno);
   }

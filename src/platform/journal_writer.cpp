@@ -21,8 +21,6 @@ namespace {
 // neither journaled nor written again: a write cut short cannot touch them.
 constexpr std::size_t kKeptBlock = 4096;
 
-JournalWriter* g_active = nullptr;
-
 FileId IdOfStat(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
@@ -393,8 +391,8 @@ void JournalWriter::WriteHeld() {
   Flush();
 }
 
-std::optional<JournalWriter::MadeState> JournalWriter::MadeStateOf(dev_t dev, ino_t ino) const {
-  const FileId id{static_cast<std::uint64_t>(dev), static_cast<std::uint64_t>(ino)};
+std::optional<JournalWriter::MadeState> JournalWriter::MadeStateOf(const struct stat& st) const {
+  const FileId id = IdOfStat(st);
   if (const QueuedPage* queued = batches_.Find(id)) {
     return MadeState{static_cast<std::int64_t>(queued->content.size()), queued->mtime_sec};
   }
@@ -402,7 +400,37 @@ std::optional<JournalWriter::MadeState> JournalWriter::MadeStateOf(dev_t dev, in
   return std::nullopt;
 }
 
-std::string JournalWriter::ReadPage(const std::string& path, std::string& out, PageRead* read) {
+std::optional<std::int64_t> JournalWriter::FileLength(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (const std::optional<MadeState> made = MadeStateOf(st)) return made->length;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+std::optional<LocalDate> JournalWriter::ModificationDate(const std::string& path,
+                                                         FolderStatScope* through) {
+  struct stat st {};
+  if (path.empty()) return std::nullopt;
+  if ((through != nullptr ? through->Stat(path, &st) : stat(path.c_str(), &st)) != 0) {
+    return std::nullopt;
+  }
+  const std::optional<MadeState> made = MadeStateOf(st);
+  return LocalDateOf(made ? made->mtime_sec : st.st_mtim.tv_sec);
+}
+
+PathInfo JournalWriter::InfoOf(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return {};
+  PathInfo info = InfoOfStat(st);
+  if (const std::optional<MadeState> made = MadeStateOf(st)) {
+    info.length = made->length;
+    info.date = LocalDateOf(made->mtime_sec);
+  }
+  return info;
+}
+
+std::string JournalWriter::ReadPage(const std::string& path, std::string& out, PageRead* read,
+                                    ReadAhead* pace) {
   out.clear();
   if (read != nullptr) *read = {};
   Descriptor fd;
@@ -416,10 +444,10 @@ std::string JournalWriter::ReadPage(const std::string& path, std::string& out, P
   if (const HeldPage* held = held_.Find(id)) {
     // The held text is made from the bytes on disk, read through this very descriptor.
     std::string error;
-    out = held_.TextOf(*held, error, fd.Get(), &st);
+    out = held_.TextOf(*held, error, fd.Get(), &st, pace);
     return error;
   }
-  std::string error = ReadOpenFile(fd.Get(), st, out);
+  std::string error = ReadOpenFile(fd.Get(), st, out, pace);
   if (error.empty() && read != nullptr) read->disk = SignatureOfStat(st);
   return error;
 }
@@ -473,11 +501,5 @@ std::vector<PageProblem> JournalWriter::Discard() {
   }
   return TakeProblems();
 }
-
-JournalWriter* ActiveJournal() { return g_active; }
-
-JournalScope::JournalScope(JournalWriter& journal) : previous_(g_active) { g_active = &journal; }
-
-JournalScope::~JournalScope() { g_active = previous_; }
 
 }  // namespace ts2

@@ -35,7 +35,12 @@ class JournalWriter final : public PageStore {
 
   // Reads the page as the command made it: a page queued or held gives its new text, and
   // read then tells no signature.
-  std::string ReadPage(const std::string& path, std::string& out, PageRead* read) override;
+  std::string ReadPage(const std::string& path, std::string& out, PageRead* read,
+                       ReadAhead* pace) override;
+  std::optional<std::int64_t> FileLength(const std::string& path) override;
+  std::optional<LocalDate> ModificationDate(const std::string& path,
+                                            FolderStatScope* through) override;
+  PathInfo InfoOf(const std::string& path) override;
 
   // Journals the page at path and queues its new text head + tail (PageBatches), or holds on
   // to the text it was read with (as_read) while the page stands as it was read. A file with
@@ -65,15 +70,6 @@ class JournalWriter final : public PageStore {
   void WriteHeld() override;
   void Flush() override;
 
-  // What lookups see of a page that the journal queues or holds: its length and modification
-  // time as the command made it.
-  struct MadeState {
-    std::int64_t length = 0;
-    std::int64_t mtime_sec = 0;
-  };
-  // Returns the made state of the file (dev, ino), or nothing when the journal neither queues
-  // nor holds it.
-  std::optional<MadeState> MadeStateOf(dev_t dev, ino_t ino) const;
 
   bool RememberWrittenPages() override;
   std::optional<FileSignature> WrittenSignature(const std::string& path) const override;
@@ -105,6 +101,16 @@ class JournalWriter final : public PageStore {
   // whether it is to be replaced through a temporary file.
   std::string Refusal(const std::string& path, const struct stat& st,
                       const PageWriteOptions* options, bool& through_temporary);
+  // What lookups see of a page that the journal queues or holds: its length and modification
+  // time as the command made it.
+  struct MadeState {
+    std::int64_t length = 0;
+    std::int64_t mtime_sec = 0;
+  };
+  // Returns the made state of the file whose status is st, or nothing when the journal neither
+  // queues nor holds it.
+  std::optional<MadeState> MadeStateOf(const struct stat& st) const;
+
   // Finds the original of the page at path (lstat st); returns an empty text on success.
   std::string FindOriginal(const std::string& path, const struct stat& st,
                            const TextAsRead* as_read, Original& original);
@@ -142,21 +148,6 @@ class JournalWriter final : public PageStore {
   // The modification time, seconds and nanoseconds, of each folder before the command
   // changed a name in it.
   std::map<std::string, std::pair<std::int64_t, std::int64_t>> folder_times_;
-};
-
-// The journal that changes go through while a command runs, or nullptr.
-JournalWriter* ActiveJournal();
-
-// Makes journal the active one for its lifetime.
-class JournalScope {
- public:
-  explicit JournalScope(JournalWriter& journal);
-  JournalScope(const JournalScope&) = delete;
-  JournalScope& operator=(const JournalScope&) = delete;
-  ~JournalScope();
-
- private:
-  JournalWriter* previous_;
 };
 
 }  // namespace ts2

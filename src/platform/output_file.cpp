@@ -31,7 +31,9 @@ std::string OutputFile::Open(PageStore& store, const std::string& target) {
   } else if (errno != ENOENT) {
     return ErrorText(errno);
   }
-  if (std::string refusal = FolderWriteRefusal(FolderOfPath(target)); !refusal.empty()) return refusal;
+  if (std::string refusal = FolderWriteRefusal(FolderOfPath(target)); !refusal.empty()) {
+    return refusal;
+  }
   store_ = &store;
   if (std::string error = store.NoteListPageOpen(target); !error.empty()) return error;
   hasher_ = ContentHasher();

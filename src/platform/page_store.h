@@ -71,8 +71,21 @@ class PageStore {
 
   // Reads the whole regular file at path into out, as the command has made it. Returns an
   // empty text on success, else what failed; a file that yields fewer or more bytes than its
-  // size is a failure, never a cut text. read, when given, gets what the read saw.
-  virtual std::string ReadPage(const std::string& path, std::string& out, PageRead* read) = 0;
+  // size is a failure, never a cut text. read, when given, gets what the read saw; pace, when
+  // given, hears how long a read from disk took.
+  virtual std::string ReadPage(const std::string& path, std::string& out, PageRead* read,
+                               ReadAhead* pace) = 0;
+
+  // Returns the length in bytes of the file at path (links followed) as the command has made
+  // it, or nothing on failure.
+  virtual std::optional<std::int64_t> FileLength(const std::string& path) = 0;
+  // Returns the local date of the last modification of path (links followed) as the command
+  // has made it, or nothing on failure; asked through the walk's folder when through is given.
+  virtual std::optional<LocalDate> ModificationDate(const std::string& path,
+                                                    FolderStatScope* through) = 0;
+  // Returns what path names after following links, a page as the command has made it, in one
+  // query; kind kMissing on failure.
+  virtual PathInfo InfoOf(const std::string& path) = 0;
 
   // Replaces the page at path by head followed by tail, crash-safely. Returns an empty text on
   // success, else what failed; the page is then left as it was. A symbolic link and a page

@@ -143,8 +143,7 @@ class CommandJournal {
  public:
   CommandJournal(Tool& tool, JobHost& host, const std::string& site_root,
                  std::string_view command)
-      : tool_(tool), host_(host), journal_(site_root, command), scope_(journal_),
-        previous_(tool.store) {
+      : tool_(tool), host_(host), journal_(site_root, command), previous_(tool.store) {
     tool.store = &journal_;
   }
   CommandJournal(const CommandJournal&) = delete;
@@ -160,7 +159,6 @@ class CommandJournal {
   Tool& tool_;
   JobHost& host_;
   JournalWriter journal_;
-  JournalScope scope_;
   PageStore* previous_;
 };
 

@@ -81,8 +81,10 @@ std::int64_t NewestPageDate(Tool& tool, JobHost& host, const std::string& folder
   }
   tool.job.NewestDate = 0;
   {
-    const FolderAfterFolder by_folder;
+    FolderStatScope by_folder;
+    tool.job.DateWalkFolders = &by_folder;
     WalkFolder(tool, host, folder, Operation::kNewestDate, false);
+    tool.job.DateWalkFolders = nullptr;
   }
   if (id) tool.job.FolderDates.dates[*id] = tool.job.NewestDate;
   return tool.job.NewestDate;
@@ -94,7 +96,7 @@ void NotePageRewritten(Tool& tool, const std::string& path, std::int64_t old_dat
   std::map<FileId, std::int64_t>& dates = cache.dates;
   if (dates.empty()) return;
   if (!date_now) {
-    std::optional<LocalDate> date = ModificationDate(path);
+    std::optional<LocalDate> date = tool.Store().ModificationDate(path, nullptr);
     date_now = date ? PackDate(*date) : 0;
   }
   const std::int64_t new_date = *date_now;
@@ -119,7 +121,8 @@ void NotePageRewritten(Tool& tool, const std::string& path, std::int64_t old_dat
 }
 
 void NoteNewestDate(Tool& tool, JobHost& host, const std::string& path) {
-  const std::optional<LocalDate> date = ModificationDate(path);
+  const std::optional<LocalDate> date =
+      tool.Store().ModificationDate(path, tool.job.DateWalkFolders);
   if (!date) {
     host.ReportProblem(path, "cannot read the modification date");
     return;
@@ -152,7 +155,8 @@ std::string StampValue(Tool& tool, JobHost& host, const std::string& page_path,
       return FolderDateText(NewestPageDate(tool, host, target, named->second));
     }
   }
-  const PathInfo info = self != nullptr && target == page_path ? *self : InfoOf(target);
+  const PathInfo info =
+      self != nullptr && target == page_path ? *self : tool.Store().InfoOf(target);
   if (info.kind == PathKind::kMissing) return std::string(kTargetNotFound);
   const bool folder = info.kind == PathKind::kFolder;
   if (folder && name != kSizeStampName) cache.named.emplace(target, info.id);

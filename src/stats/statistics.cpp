@@ -57,7 +57,7 @@ FileKind KindOfExtension(std::string_view ext) {
 
 void AddFileStats(Tool& tool, JobHost& host, const std::string& path) {
   FileKind kind = KindOfExtension(UpperExtension(path));
-  if (std::optional<std::int64_t> size = FileLength(path)) {
+  if (std::optional<std::int64_t> size = tool.Store().FileLength(path)) {
     Tally tally = TallyOf(kind);
     tool.stats.*tally.files += 1;
     tool.stats.*tally.bytes += *size;

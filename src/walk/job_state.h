@@ -100,6 +100,9 @@ struct JobState {
   std::set<FileId> PagesWithLinks;
   const OperationTable* Operations = nullptr;    // set by the command that starts the walks
   std::string PageBuffer;                        // reused by page reads
+  ReadAhead PageReads;                           // whether the page reads wait for the disk
+  // The folders of the walk that finds a folder's newest page, while it runs.
+  FolderStatScope* DateWalkFolders = nullptr;
   // The newest page date of each folder tree that a date stamp named in the current date
   // walk, kept exact as the walk rewrites pages, so a folder is walked once per date walk.
   FolderDateCache FolderDates;

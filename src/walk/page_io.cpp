@@ -11,7 +11,8 @@ void StripTrailingBreaks(std::string& text) {
 std::optional<PageRead> ReadPage(Tool& tool, JobHost& host, const std::string& path,
                                  std::string& text, std::string* ending) {
   PageRead read;
-  if (std::string error = tool.Store().ReadPage(path, text, &read); !error.empty()) {
+  if (std::string error = tool.Store().ReadPage(path, text, &read, &tool.job.PageReads);
+      !error.empty()) {
     host.ReportProblem(path, "cannot read: " + error);
     return std::nullopt;
   }

@@ -70,7 +70,8 @@ void WalkTree(Tool& tool, JobHost& host, const std::string& folder, Operation op
   }
   std::size_t asked = 0;
   for (std::size_t i = 0; i < listing.files.size(); ++i) {
-    if (reads_pages && i < read_end && ReadsWaitForTheDisk() && asked < i + kAhead / 2) {
+    if (reads_pages && i < read_end && tool.job.PageReads.ReadsWaitForTheDisk() &&
+        asked < i + kAhead / 2) {
       asked = std::max(asked, i + 1);
       PrefetchFiles(folder, listing.files, asked, std::min(read_end, i + 1 + kAhead));
       asked = i + 1 + kAhead;

@@ -69,15 +69,14 @@ TEST(ContentHash, PiecesGiveTheHashOfTheWhole) {
 TEST_F(JournalTest, QueuedPagesAreSeenAsWrittenBeforeTheyAre) {
   JournalWriter journal(site, "process");
   ASSERT_EQ(journal.Error(), "");
-  JournalScope scope(journal);
   ASSERT_EQ(Replace(journal, site + "/a.htm", "alphabet", "\r\n"), "");
   EXPECT_EQ(ReadFile(site + "/a.htm"), "alpha") << "written before its batch was durable";
 
   std::string text;
-  EXPECT_EQ(journal.ReadPage(site + "/a.htm", text, nullptr), "");
+  EXPECT_EQ(journal.ReadPage(site + "/a.htm", text, nullptr, nullptr), "");
   EXPECT_EQ(text, "alphabet\r\n");
-  EXPECT_EQ(FileLength(site + "/a.htm"), 10);
-  std::optional<LocalDate> date = ModificationDate(site + "/a.htm");
+  EXPECT_EQ(journal.FileLength(site + "/a.htm"), 10);
+  std::optional<LocalDate> date = journal.ModificationDate(site + "/a.htm", nullptr);
   time_t now = time(nullptr);
   std::tm local {};
   localtime_r(&now, &local);
@@ -97,7 +96,6 @@ TEST_F(JournalTest, PagesOfSeveralBatchesChangeAgainAndUndoWhole) {
   for (int i = 0; i < kPages; ++i) WriteFile(site + "/p" + std::to_string(i) + ".htm", "old");
   {
     JournalWriter journal(site, "process");
-    JournalScope scope(journal);
     for (int i = 0; i < kPages; ++i) {
       const std::string page = site + "/p" + std::to_string(i) + ".htm";
       ASSERT_EQ(Replace(journal, page, "first " + std::to_string(i), ""), "");
@@ -105,7 +103,7 @@ TEST_F(JournalTest, PagesOfSeveralBatchesChangeAgainAndUndoWhole) {
       if (i >= 600) {
         const std::string earlier = site + "/p" + std::to_string(i - 600) + ".htm";
         std::string text;
-        ASSERT_EQ(journal.ReadPage(earlier, text, nullptr), "");
+        ASSERT_EQ(journal.ReadPage(earlier, text, nullptr, nullptr), "");
         ASSERT_EQ(text, "first " + std::to_string(i - 600));
         ASSERT_EQ(Replace(journal, earlier, text + " second", ""), "");
       }
@@ -128,7 +126,6 @@ TEST_F(JournalTest, UndoGivesBackBytesModesAndTimes) {
   std::int64_t b_time = ModificationTimeNs(site + "/b.htm");
   {
     JournalWriter journal(site, "process");
-    JournalScope scope(journal);
     ASSERT_EQ(Replace(journal, site + "/a.htm", "ALPHA", "\r\n"), "");
     ASSERT_EQ(Replace(journal, site + "/b.htm", "BETA", "\r\n"), "");
     OutputFile list;
@@ -160,12 +157,10 @@ TEST_F(JournalTest, UndoGivesBackBytesModesAndTimes) {
 TEST_F(JournalTest, UndoWalksBackThroughCommandsAndRestoresNames) {
   {
     JournalWriter journal(site, "process");
-    JournalScope scope(journal);
     ASSERT_EQ(Replace(journal, site + "/a.htm", "one", "\r\n"), "");
   }
   {
     JournalWriter journal(site, "upper");
-    JournalScope scope(journal);
     ASSERT_EQ(journal.RenameInFolder(site, "a.htm", "A.HTM"), "");
   }
   ASSERT_EQ(UndoLastCommand(site).problems.size(), 0u);
@@ -177,7 +172,6 @@ TEST_F(JournalTest, UndoWalksBackThroughCommandsAndRestoresNames) {
 TEST_F(JournalTest, UndoRefusesAllOrNothingWhenAPageChangedSince) {
   {
     JournalWriter journal(site, "process");
-    JournalScope scope(journal);
     ASSERT_EQ(Replace(journal, site + "/a.htm", "one", "\r\n"), "");
     ASSERT_EQ(Replace(journal, site + "/b.htm", "two", "\r\n"), "");
   }
@@ -207,7 +201,6 @@ TEST_F(JournalTest, RecoveryKeepsFinishedWritesAndRestoresTornOnes) {
   WriteFile(site + "/c.htm", "gamma");
   RunAndDie([&] {
     JournalWriter* journal = new JournalWriter(site, "process");  // never finished
-    JournalScope scope(*journal);
     Replace(*journal, site + "/a.htm", "ALPHA", "\r\n");
     Replace(*journal, site + "/b.htm", "BETA", "\r\n");
     Replace(*journal, site + "/c.htm", "GAMMA", "\r\n");
@@ -241,7 +234,6 @@ TEST_F(JournalTest, RecoveryKeepsFinishedWritesAndRestoresTornOnes) {
 TEST_F(JournalTest, JournalCutShortIsRolledBackOnceOnly) {
   RunAndDie([&] {
     JournalWriter* journal = new JournalWriter(site, "process");  // never finished
-    JournalScope scope(*journal);
     Replace(*journal, site + "/a.htm", "ALPHA", "\r\n");
     journal->Flush();
   });
@@ -275,7 +267,6 @@ TEST_F(JournalTest, PageBytesNeverPassForTheJournalsEnd) {
   WriteFile(site + "/a.htm", "alpha" + forged);
   RunAndDie([&] {
     JournalWriter* journal = new JournalWriter(site, "process");  // never finished
-    JournalScope scope(*journal);
     Replace(*journal, site + "/b.htm", "BETA", "\r\n");
     journal->Flush();
     Replace(*journal, site + "/a.htm", "ALPHA", "\r\n");
@@ -296,7 +287,6 @@ TEST_F(JournalTest, PageBytesNeverPassForTheJournalsEnd) {
 
 TEST_F(JournalTest, RunningCommandIsNeverRolledBack) {
   JournalWriter journal(site, "process");
-  JournalScope scope(journal);
   ASSERT_EQ(Replace(journal, site + "/a.htm", "ALPHA", "\r\n"), "");
   journal.Flush();
   WriteFile(site + "/a.htm", "AL");
@@ -308,7 +298,6 @@ TEST_F(JournalTest, PageWithOtherHardLinksIsReplacedAndTheLinksKeepTheOldText) {
   ASSERT_EQ(link((site + "/a.htm").c_str(), (dir / "backup.htm").c_str()), 0);
   {
     JournalWriter journal(site, "process");
-    JournalScope scope(journal);
     ASSERT_EQ(Replace(journal, site + "/a.htm", "new", "\r\n"), "");
   }
   EXPECT_EQ(ReadFile(site + "/a.htm"), "new\r\n");
@@ -326,7 +315,6 @@ TEST_F(JournalTest, PageWithSeveralNamesInTheSiteIsChangedAndUndoneInPlace) {
   const std::int64_t a_time = ModificationTimeNs(site + "/a.htm");
   {
     JournalWriter journal(site, "process");
-    JournalScope scope(journal);
     ASSERT_EQ(Replace(journal, site + "/a.htm", "ALPHA", "\r\n"), "");
     EXPECT_TRUE(journal.Finish().empty());
   }
@@ -351,7 +339,6 @@ TEST_F(JournalTest, PageWithNamesBothInTheSiteAndOutsideItIsRefused) {
   ASSERT_EQ(link((site + "/a.htm").c_str(), (site + "/a-again.htm").c_str()), 0);
   ASSERT_EQ(link((site + "/a.htm").c_str(), (dir / "backup.htm").c_str()), 0);
   JournalWriter journal(site, "process");
-  JournalScope scope(journal);
   EXPECT_EQ(Replace(journal, site + "/a.htm", "new", "\r\n"),
             "has other names both in the site and outside it; not rewritten");
   EXPECT_TRUE(journal.Finish().empty());
@@ -370,7 +357,6 @@ TEST_F(JournalTest, AnUndoCutShortIsRolledBackAndTheCommandIsUndoneAfterwards) {
   const FileId id = NameOf(site + "/a.htm").id;
   {
     JournalWriter journal(site, "process");
-    JournalScope scope(journal);
     ASSERT_EQ(Replace(journal, site + "/a.htm", "ALPHA", "\r\n"), "");
   }
   RunAndDie([&] {
@@ -410,7 +396,6 @@ TEST_F(JournalTest, UndoGivesFoldersTheTimesTheyHadBeforeTheCommand) {
   }
   {
     JournalWriter journal(site, "process");
-    JournalScope scope(journal);
     // Undone through a temporary file in the top folder.
     ASSERT_EQ(Replace(journal, site + "/a.htm", "ALPHA", "\r\n"), "");
     // Replaced through a temporary file: its other name lies outside the site.
@@ -440,7 +425,6 @@ TEST_F(JournalTest, NoJournalMeansNoWrite) {
   setenv("XDG_STATE_HOME", (dir / "blocked").c_str(), 1);
   JournalWriter journal(site, "process");
   EXPECT_NE(journal.Error(), "");
-  JournalScope scope(journal);
   std::string error = Replace(journal, site + "/a.htm", "new", "\r\n");
   EXPECT_EQ(error.rfind("not rewritten: cannot make the journal folder ", 0), 0u) << error;
   EXPECT_EQ(ReadFile(site + "/a.htm"), "alpha");
@@ -449,7 +433,6 @@ TEST_F(JournalTest, NoJournalMeansNoWrite) {
 TEST_F(JournalTest, KeepsTheLastTenEntriesOfASite) {
   for (int i = 0; i < 12; ++i) {
     JournalWriter journal(site, "process");
-    JournalScope scope(journal);
     ASSERT_EQ(Replace(journal, site + "/a.htm", "v" + std::to_string(i), "\r\n"), "");
   }
   int undone = 0;
@@ -462,7 +445,6 @@ TEST_F(JournalTest, SizeLimitDropsTheOldestEntriesButNeverTheNewest) {
   setenv("TESSARINE2_JOURNAL_LIMIT", "1", 1);
   for (int i = 0; i < 3; ++i) {
     JournalWriter journal(site, "process");
-    JournalScope scope(journal);
     ASSERT_EQ(Replace(journal, site + "/a.htm", "v" + std::to_string(i), "\r\n"), "");
   }
   unsetenv("TESSARINE2_JOURNAL_LIMIT");
@@ -473,7 +455,6 @@ TEST_F(JournalTest, SizeLimitDropsTheOldestEntriesButNeverTheNewest) {
 TEST_F(JournalTest, CommandThatChangesNothingLeavesNoEntry) {
   {
     JournalWriter journal(site, "process");
-    JournalScope scope(journal);
     ASSERT_EQ(Replace(journal, site + "/a.htm", "alpha", ""), "");
   }
   EXPECT_FALSE(HasUndoEntry(site));
@@ -510,7 +491,6 @@ TEST_F(JournalKeptStartTest, UndoRebuildsEveryPageFromItsKeptStart) {
   const std::int64_t time_before = ModificationTimeNs(page);
   {
     JournalWriter journal(site, "process");
-    JournalScope scope(journal);
     // Changed twice while queued, the second time only further on, then once more after
     // its batch was written.
     const std::string changed = std::string(5000, 's') + "X" + Start();
@@ -537,7 +517,6 @@ TEST_F(JournalKeptStartTest, RecoveryRestoresATornEndAndLeavesAPageChangedInItsK
   WriteFile(site + "/other.htm", original);
   RunAndDie([&] {
     JournalWriter* journal = new JournalWriter(site, "process");  // never finished
-    JournalScope scope(*journal);
     Replace(*journal, page, Start() + "<P>a much longer new end</P>", "\r\n");
     Replace(*journal, site + "/other.htm", Start() + "<P>new end</P>", "\r\n");
     journal->Flush();
@@ -564,15 +543,14 @@ TEST_F(JournalTest, HeldPageIsSeenChangedAndWrittenOnceWithItsNextChange) {
   const FileSignature disk = SignatureOf(a).value();
   {
     JournalWriter journal(site, "process");
-    JournalScope scope(journal);
     std::string refusal;
     PageTimes times;
     // "alpha" becomes "aLPHa" + CR LF.
     ASSERT_TRUE(journal.HoldPage(a, disk, 5, {{1, 3, "LPH"}}, "\r\n", &times, &refusal));
     EXPECT_TRUE(times.known);
     EXPECT_EQ(ReadFile(a), "alpha") << "a held page was written";
-    EXPECT_EQ(FileLength(a), 7);
-    ASSERT_EQ(journal.ReadPage(a, text, nullptr), "");
+    EXPECT_EQ(journal.FileLength(a), 7);
+    ASSERT_EQ(journal.ReadPage(a, text, nullptr, nullptr), "");
     EXPECT_EQ(text, "aLPHa\r\n");
 
     ASSERT_EQ(Replace(journal, a, "aLPHA", "\r\n"), "");
@@ -590,7 +568,6 @@ TEST_F(JournalTest, HeldPagesAreWrittenDatedWhenHeldAndNeverOverAnEditMadeSince)
   const FileSignature a_disk = SignatureOf(a).value();
   const FileSignature b_disk = SignatureOf(b).value();
   JournalWriter journal(site, "process");
-  JournalScope scope(journal);
   std::string refusal;
   PageTimes a_times;
   PageTimes b_times;

@@ -176,7 +176,6 @@ class GuessedPageTest : public ::testing::Test {
   void SetUp() override {
     tool.job.Operations = &Operations();
     tool.store = &journal;
-    scope.emplace(journal);
   }
   void FirstWalk(const std::string& page) {
     tool.job.AnotherDateWalkFollows = true;
@@ -193,7 +192,6 @@ class GuessedPageTest : public ::testing::Test {
   Tool tool;
   RecordingHost host;
   JournalWriter journal{dir.path(), "process"};
-  std::optional<JournalScope> scope;
 };
 
 TEST_F(GuessedPageTest, IsWrittenAgainWhenTheDayTurnedBetweenTheWalks) {

@@ -271,7 +271,8 @@ TEST(WritePageIfChanged, ChangedTextEndsInOneBreakAndUnchangedIsNeverWritten) {
   EXPECT_EQ(ReadFile(dir / "q.htm"), "same\n");
   EXPECT_EQ(ModificationTimeNs(dir / "q.htm"), 1000000000LL * 1000000000LL);
 
-  WritePageIfChanged(tool, host, dir / "q.htm", PageRead{}, "same", "Same", "\n");  // letter case counts
+  // Letter case counts.
+  WritePageIfChanged(tool, host, dir / "q.htm", PageRead{}, "same", "Same", "\n");
   EXPECT_EQ(ReadFile(dir / "q.htm"), "Same\n");
 
   WriteFile(dir / "r.htm", "a\nb\n\n");
