@@ -92,7 +92,7 @@ class JournalWriter final : public PageStore {
     std::string read_back;
     std::string_view text;
     std::string_view end;
-    // For a page held back: the time lookups saw it dated before it was held.
+    // For a page held back: the time it was held at, which lookups have seen it dated since.
     std::optional<std::pair<std::int64_t, std::int64_t>> held_time;
     std::size_t Size() const { return text.size() + end.size(); }
   };
@@ -101,6 +101,7 @@ class JournalWriter final : public PageStore {
   // whether it is to be replaced through a temporary file.
   std::string Refusal(const std::string& path, const struct stat& st,
                       const PageWriteOptions* options, bool& through_temporary);
+
   // What lookups see of a page that the journal queues or holds: its length and modification
   // time as the command made it.
   struct MadeState {
@@ -125,6 +126,8 @@ class JournalWriter final : public PageStore {
   std::string WriteAtOnce(const std::string& path, std::string_view head, std::string_view tail,
                           std::size_t keep, const QueuedPage::Change& change, const timespec& now,
                           Original& original, std::int64_t before_sec, PageTimes* times);
+  // Keeps what writing pages that waited came to: problems for TakeProblems, signatures for
+  // WrittenSignature.
   void TakeResults(WriteResults results);
   // Records, durably, that folder/from is about to be renamed to folder/to. Returns an empty
   // text on success; the rename must not happen otherwise.
