@@ -1,0 +1,142 @@
+#include "preview/line_match.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "preview/confusing_lines.h"
+#include "preview/identical_ends.h"
+#include "preview/line_classes.h"
+#include "preview/shift_boundaries.h"
+#include "preview/shortest_edit.h"
+
+namespace ts2 {
+namespace {
+
+// The offset after the LF that ends the line starting at begin, counting a final LF that a
+// text without one is taken to have.
+std::size_t NextLineStart(std::string_view text, std::size_t begin) {
+  if (begin >= text.size()) return SizeWithFinalBreak(text);
+  const void* found = std::memchr(text.data() + begin, '\n', text.size() - begin);
+  if (found == nullptr) return text.size() + 1;
+  return static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
+}
+
+std::size_t PreviousLineStart(std::string_view text, std::size_t start) {
+  std::size_t at = start - 1;  // the LF that ends the line before
+  while (at != 0 && text[at - 1] != '\n') --at;
+  return at;
+}
+
+// One version's window: `context` lines before the compared middle, the middle, and `context`
+// lines after it, as far as the text has them.
+struct Window {
+  std::int64_t first = 0;
+  std::vector<std::size_t> starts;
+  std::size_t middle_begin = 0;  // index into starts
+  std::size_t middle_end = 0;
+};
+
+Window MakeWindow(std::string_view text, std::int64_t prefix_lines, std::size_t prefix_end,
+                  std::size_t suffix_begin, std::int64_t context) {
+  Window window;
+  std::vector<std::size_t> before;
+  for (std::size_t at = prefix_end; at != 0 && static_cast<std::int64_t>(before.size()) < context;) {
+    at = PreviousLineStart(text, at);
+    before.push_back(at);
+  }
+  window.first = prefix_lines - static_cast<std::int64_t>(before.size());
+  window.starts.assign(before.rbegin(), before.rend());
+  window.middle_begin = window.starts.size();
+  std::size_t at = prefix_end;
+  for (; at < suffix_begin; at = NextLineStart(text, at)) window.starts.push_back(at);
+  window.middle_end = window.starts.size();
+  const std::size_t size = SizeWithFinalBreak(text);
+  for (std::int64_t i = 0; i < context && at < size; ++i, at = NextLineStart(text, at)) {
+    window.starts.push_back(at);
+  }
+  window.starts.push_back(at);
+  return window;
+}
+
+std::vector<std::string_view> MiddleLines(std::string_view text, const Window& window) {
+  std::vector<std::string_view> lines;
+  lines.reserve(window.middle_end - window.middle_begin);
+  for (std::size_t i = window.middle_begin; i < window.middle_end; ++i) {
+    const std::size_t end = std::min(window.starts[i + 1], text.size());
+    lines.push_back(text.substr(window.starts[i], end - window.starts[i]));
+  }
+  return lines;
+}
+
+// Flags the lines the matching leaves out, and returns the classes of the others with, for
+// each, its index among all compared lines.
+void KeepLines(const std::vector<std::int64_t>& classes, const std::vector<char>& left_out,
+               char* changed, std::vector<std::int64_t>& kept, std::vector<std::int64_t>& index) {
+  for (std::size_t i = 0; i < classes.size(); ++i) {
+    if (left_out[i] != 0) {
+      changed[i] = 1;
+    } else {
+      kept.push_back(classes[i]);
+      index.push_back(static_cast<std::int64_t>(i));
+    }
+  }
+}
+
+std::vector<LineChange> CollectChanges(const ChangeFlags& flags, std::int64_t first_line) {
+  std::vector<LineChange> changes;
+  const char* old_changed = flags.Old();
+  const char* new_changed = flags.New();
+  std::int64_t i0 = 0;
+  std::int64_t i1 = 0;
+  while (i0 < flags.OldCount() || i1 < flags.NewCount()) {
+    if (old_changed[i0] != 0 || new_changed[i1] != 0) {
+      const std::int64_t start0 = i0;
+      const std::int64_t start1 = i1;
+      while (old_changed[i0] != 0) ++i0;
+      while (new_changed[i1] != 0) ++i1;
+      changes.push_back({first_line + start0, i0 - start0, first_line + start1, i1 - start1});
+    }
+    ++i0;
+    ++i1;
+  }
+  return changes;
+}
+
+}  // namespace
+
+LineMatch MatchLines(std::string_view old_text, std::string_view new_text, std::int64_t context) {
+  LineMatch match;
+  if (old_text == new_text) return match;
+  // The horizon is the context: a change may slide that far into the equal ends.
+  const IdenticalEnds ends = FindIdenticalEnds(old_text, new_text, context);
+  const auto prefix_lines = static_cast<std::int64_t>(
+      std::count(old_text.begin(), old_text.begin() + static_cast<std::ptrdiff_t>(ends.prefix_end), '\n'));
+  Window old_window = MakeWindow(old_text, prefix_lines, ends.prefix_end, ends.old_suffix_begin, context);
+  Window new_window = MakeWindow(new_text, prefix_lines, ends.prefix_end, ends.new_suffix_begin, context);
+
+  const LineClasses classes = ClassifyLines(MiddleLines(old_text, old_window), MiddleLines(new_text, new_window));
+  const ConfusingLines left_out = FindConfusingLines(classes);
+  ChangeFlags flags(static_cast<std::int64_t>(classes.old_classes.size()),
+                    static_cast<std::int64_t>(classes.new_classes.size()));
+  std::vector<std::int64_t> old_kept;
+  std::vector<std::int64_t> old_index;
+  std::vector<std::int64_t> new_kept;
+  std::vector<std::int64_t> new_index;
+  KeepLines(classes.old_classes, left_out.old_lines, flags.Old(), old_kept, old_index);
+  KeepLines(classes.new_classes, left_out.new_lines, flags.New(), new_kept, new_index);
+  const EditFlags edits = ShortestEdit(old_kept, new_kept);
+  for (std::size_t i = 0; i < edits.x_changed.size(); ++i) {
+    if (edits.x_changed[i] != 0) flags.Old()[old_index[i]] = 1;
+  }
+  for (std::size_t i = 0; i < edits.y_changed.size(); ++i) {
+    if (edits.y_changed[i] != 0) flags.New()[new_index[i]] = 1;
+  }
+  ShiftBoundaries(flags, classes.old_classes, classes.new_classes);
+
+  match.changes = CollectChanges(flags, prefix_lines);
+  match.old_lines = LineWindow(old_text, old_window.first, std::move(old_window.starts));
+  match.new_lines = LineWindow(new_text, new_window.first, std::move(new_window.starts));
+  return match;
+}
+
+}  // namespace ts2

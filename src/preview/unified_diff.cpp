@@ -1,0 +1,161 @@
+#include "preview/unified_diff.h"
+
+#include <string>
+
+#include "preview/line_match.h"
+
+namespace ts2 {
+namespace {
+
+constexpr std::string_view kNoFinalBreak = "\n\\ No newline at end of file\n";
+
+// Changes closer than this many unchanged lines share a hunk.
+constexpr std::int64_t kMergeDistance = 2 * kDiffContext + 1;
+
+void WriteNumber(std::int64_t value, DiffSink& sink) { sink.Write(std::to_string(value)); }
+
+// A range as "l,s"; "l" alone for one line; an empty range names the line before it, ",0".
+void WriteRange(std::int64_t first, std::int64_t last, DiffSink& sink) {
+  const std::int64_t from = first + 1;
+  const std::int64_t to = last + 1;
+  if (to < from) {
+    WriteNumber(to, sink);
+    sink.Write(",0");
+  } else if (to == from) {
+    WriteNumber(to, sink);
+  } else {
+    WriteNumber(from, sink);
+    sink.Write(",");
+    WriteNumber(to - from + 1, sink);
+  }
+}
+
+void WriteLine(char mark, std::string_view line, DiffSink& sink) {
+  const char flag[1] = {mark};
+  sink.Write(std::string_view(flag, 1));
+  sink.Write(line);
+  if (line.empty() || line.back() != '\n') sink.Write(kNoFinalBreak);
+}
+
+// Writes the hunk of changes [begin, end) with its context, which stops at a text's start and
+// end (a window ends early only at the end of its text).
+void WriteHunk(const LineMatch& match, std::size_t begin, std::size_t end, DiffCounts& counts,
+               DiffSink& sink) {
+  const LineChange& head = match.changes[begin];
+  const LineChange& tail = match.changes[end - 1];
+  const std::int64_t first0 = std::max<std::int64_t>(head.old_line - kDiffContext, 0);
+  const std::int64_t first1 = std::max<std::int64_t>(head.new_line - kDiffContext, 0);
+  const std::int64_t last0 = std::min(tail.old_line + tail.deleted - 1 + kDiffContext, match.old_lines.End() - 1);
+  const std::int64_t last1 = std::min(tail.new_line + tail.inserted - 1 + kDiffContext, match.new_lines.End() - 1);
+  sink.Write("@@ -");
+  WriteRange(first0, last0, sink);
+  sink.Write(" +");
+  WriteRange(first1, last1, sink);
+  sink.Write(" @@\n");
+  std::int64_t i = first0;
+  std::int64_t j = first1;
+  std::size_t next = begin;
+  while (i <= last0 || j <= last1) {
+    if (next == end || i < match.changes[next].old_line) {
+      WriteLine(' ', match.old_lines.Line(i++), sink);
+      ++j;
+      continue;
+    }
+    const LineChange& change = match.changes[next++];
+    for (std::int64_t k = 0; k < change.deleted; ++k) WriteLine('-', match.old_lines.Line(i++), sink);
+    for (std::int64_t k = 0; k < change.inserted; ++k) WriteLine('+', match.new_lines.Line(j++), sink);
+    counts.deletions += change.deleted;
+    counts.insertions += change.inserted;
+  }
+  ++counts.hunks;
+}
+
+// A path as git and GNU diff write it: in double quotes with C escapes when it holds a byte
+// that would break the line (a control character, a quote or a backslash).
+std::string QuotedPath(std::string_view prefix, std::string_view path) {
+  std::string plain = std::string(prefix) + std::string(path);
+  bool needs_quotes = false;
+  for (char c : plain) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f || c == '"' || c == '\\') needs_quotes = true;
+  }
+  if (!needs_quotes) return plain;
+  std::string quoted = "\"";
+  for (char c : plain) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': quoted += "\\\""; break;
+      case '\\': quoted += "\\\\"; break;
+      case '\a': quoted += "\\a"; break;
+      case '\b': quoted += "\\b"; break;
+      case '\t': quoted += "\\t"; break;
+      case '\n': quoted += "\\n"; break;
+      case '\v': quoted += "\\v"; break;
+      case '\f': quoted += "\\f"; break;
+      case '\r': quoted += "\\r"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7f) {
+          quoted += '\\';
+          quoted += static_cast<char>('0' + ((byte >> 6) & 7));
+          quoted += static_cast<char>('0' + ((byte >> 3) & 7));
+          quoted += static_cast<char>('0' + (byte & 7));
+        } else {
+          quoted += c;
+        }
+    }
+  }
+  quoted += '"';
+  return quoted;
+}
+
+void WriteHeaderLine(std::string_view lead, std::string_view prefix, std::string_view path,
+                     DiffSink& sink) {
+  sink.Write(lead);
+  sink.Write(QuotedPath(prefix, path));
+  sink.Write("\n");
+}
+
+}  // namespace
+
+DiffCounts WriteHunks(std::string_view old_text, std::string_view new_text, DiffSink& sink) {
+  DiffCounts counts;
+  const LineMatch match = MatchLines(old_text, new_text, kDiffContext);
+  for (std::size_t begin = 0; begin < match.changes.size();) {
+    // A hunk runs on while the next change starts within kMergeDistance unchanged lines.
+    std::size_t end = begin + 1;
+    while (end < match.changes.size()) {
+      const LineChange& previous = match.changes[end - 1];
+      if (match.changes[end].old_line - (previous.old_line + previous.deleted) >= kMergeDistance) break;
+      ++end;
+    }
+    WriteHunk(match, begin, end, counts, sink);
+    begin = end;
+  }
+  return counts;
+}
+
+DiffCounts WritePageDiff(std::string_view path, std::string_view old_text,
+                         std::string_view new_text, DiffSink& sink) {
+  if (old_text == new_text) return {};
+  WriteHeaderLine("--- ", "a/", path, sink);
+  WriteHeaderLine("+++ ", "b/", path, sink);
+  return WriteHunks(old_text, new_text, sink);
+}
+
+DiffCounts WriteNewPage(std::string_view path, std::string_view text, DiffSink& sink) {
+  sink.Write("--- /dev/null\n");
+  WriteHeaderLine("+++ ", "b/", path, sink);
+  return WriteHunks({}, text, sink);
+}
+
+void WriteRename(std::string_view old_path, std::string_view new_path, DiffSink& sink) {
+  sink.Write("diff --git ");
+  sink.Write(QuotedPath("a/", old_path));
+  sink.Write(" ");
+  sink.Write(QuotedPath("b/", new_path));
+  sink.Write("\nsimilarity index 100%\n");
+  WriteHeaderLine("rename from ", "", old_path, sink);
+  WriteHeaderLine("rename to ", "", new_path, sink);
+}
+
+}  // namespace ts2

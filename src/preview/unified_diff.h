@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "preview/diff_sink.h"
+
+namespace ts2 {
+
+// Lines of unchanged text shown around each change; changes closer than twice this share a hunk.
+constexpr std::int64_t kDiffContext = 3;
+
+// What one page's entry shows, as diffstat counts it: lines added and lines removed.
+struct DiffCounts {
+  std::int64_t insertions = 0;
+  std::int64_t deletions = 0;
+  std::int64_t hunks = 0;
+};
+
+// Writes the hunks between old_text and new_text as `diff -u` prints them, byte for byte:
+// "@@ -l,s +l,s @@" lines, three lines of context, lines split after each LF with any CR kept
+// in its line, "\ No newline at end of file" after a last line without LF, and every other
+// byte as it is (a NUL too, which GNU diff would call binary). Writes nothing when the texts
+// are equal. Returns the counts of what it wrote.
+DiffCounts WriteHunks(std::string_view old_text, std::string_view new_text, DiffSink& sink);
+
+// Writes a changed page's entry: "--- a/PATH" and "+++ b/PATH" (path relative to the site
+// folder, with "/" between folders), then its hunks. Writes nothing when the texts are equal.
+DiffCounts WritePageDiff(std::string_view path, std::string_view old_text,
+                         std::string_view new_text, DiffSink& sink);
+
+// Writes a page that the command would create: "--- /dev/null", "+++ b/PATH" and one hunk
+// "@@ -0,0 +1,N @@" of all its lines (the two header lines alone for an empty page).
+DiffCounts WriteNewPage(std::string_view path, std::string_view text, DiffSink& sink);
+
+// Writes a file's rename as git writes one without a change of content:
+//   diff --git a/OLD b/NEW
+//   similarity index 100%
+//   rename from OLD
+//   rename to NEW
+void WriteRename(std::string_view old_path, std::string_view new_path, DiffSink& sink);
+
+}  // namespace ts2
