@@ -69,6 +69,21 @@ std::string FourLetterNoise(unsigned seed, int lines) {
   return text;
 }
 
+// A rewritten block of 60 lines of its own with a common line (one that the other version has
+// more than five times) at places 2, 5, 7 and 9 from either end: only the common lines eight or
+// more lines into the block are left out with the block.
+std::string BlockWithCommonLines(std::string_view own) {
+  std::string block;
+  const std::vector<bool> common_at = {false, false, true, false, false, true, false, true, false, true};
+  for (int i = 0; i < 60; ++i) {
+    const int from_end = 59 - i;
+    const bool common = (i < 10 && common_at[static_cast<std::size_t>(i)]) ||
+                        (from_end < 10 && common_at[static_cast<std::size_t>(from_end)]);
+    block += common ? std::string("<br>\n") : std::string(own) + std::to_string(i) + "\n";
+  }
+  return "top\n" + Repeated("<br>\n", 6) + "middle\n" + block + "end\n";
+}
+
 struct Case {
   const char* name;
   std::string old_text;
@@ -115,6 +130,7 @@ std::vector<Case> Cases() {
       {"BlockMovedDown", Numbered("l", 15), ReplaceAll(Numbered("l", 15), "l3\nl4\n", "") + "l3\nl4\n"},
       {"TwoLinesSwapped", Numbered("l", 10), ReplaceAll(Numbered("l", 10), "l4\nl5\n", "l5\nl4\n")},
       {"ManyCommonLinesInARewrittenBlock", Repeated("<br>\n", 300) + Numbered("old ", 200, "\n<br>\n") + Repeated("<br>\n", 300), Repeated("<br>\n", 300) + Numbered("new ", 150, "\n<br>\n<br>\n") + Repeated("<br>\n", 300)},
+      {"CommonLinesDeepInsideARewrittenBlock", BlockWithCommonLines("old "), BlockWithCommonLines("new ")},
       {"BytesThatAreNotUtf8PassThrough", "caf\xe9\nna\xefve\n\xff\xfe\n", "caf\xc3\xa9\nna\xefve\n\xff\xfe\n"},
       {"NulBytesAreText", std::string("a\0b\nc\n", 6), std::string("a\0B\nc\n", 6)},
       {"ChangeInALongPage", Numbered("line ", 5000), ReplaceAll(Numbered("line ", 5000), "line 2500\n", "changed\n")},
