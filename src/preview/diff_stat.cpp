@@ -11,6 +11,37 @@ constexpr std::int64_t kMinBarWidth = 10;
 // Around the name: a space before it, " |", a count of five columns and a space after it.
 constexpr std::int64_t kAroundName = 9;
 
+// The columns a name takes on a UTF-8 terminal: one per character, and one per byte that is
+// not part of a well-formed UTF-8 character (a Latin-1 name, say). Wide and zero-width
+// characters are taken as one column too.
+std::int64_t Columns(std::string_view name) {
+  std::int64_t columns = 0;
+  for (std::size_t at = 0; at < name.size(); ++columns) {
+    const auto lead = static_cast<unsigned char>(name[at]);
+    std::size_t length = 1;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    bool well_formed = length > 1 && at + length <= name.size();
+    for (std::size_t k = 1; well_formed && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(name[at + k]);
+      well_formed = k == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
+    }
+    at += well_formed ? length : 1;
+  }
+  return columns;
+}
+
 std::string Plural(std::int64_t count, std::string_view word) {
   std::string text = std::to_string(count) + " " + std::string(word);
   if (count != 1) text += "s";
@@ -35,7 +66,7 @@ void DiffStat::Write(DiffSink& sink) const {
   std::int64_t insertions = 0;
   std::int64_t deletions = 0;
   for (const Entry* entry : sorted) {
-    name_width = std::max(name_width, static_cast<std::int64_t>(entry->path.size()));
+    name_width = std::max(name_width, Columns(entry->path));
     most = std::max(most, entry->insertions + entry->deletions);
     insertions += entry->insertions;
     deletions += entry->deletions;
@@ -52,7 +83,7 @@ void DiffStat::Write(DiffSink& sink) const {
       minus = total * bar_width / most - plus;
     }
     std::string line = " " + entry->path;
-    line.append(static_cast<std::size_t>(name_width) - entry->path.size(), ' ');
+    line.append(static_cast<std::size_t>(name_width - Columns(entry->path)), ' ');
     char count[32];
     std::snprintf(count, sizeof count, " |%5lld ", static_cast<long long>(total));
     line += count;

@@ -10,9 +10,12 @@
 
 namespace ts2 {
 
-// The summary of a preview as `diffstat -p1` prints it for the preview's text: one line per
-// page that adds or removes lines, sorted by path, with the number of lines and a bar of "+"
-// and "-" scaled to 80 columns, then " N files changed, X insertions(+), Y deletions(-)".
+// The summary of a preview as `diffstat -p1` prints it for the preview's text (not on a
+// terminal, in a UTF-8 locale): one line per page that adds or removes lines, sorted by the
+// bytes of its path, with the number of lines and a bar of "+" and "-" scaled to 80 columns,
+// then " N files changed, X insertions(+), Y deletions(-)". Paths are padded by UTF-8
+// characters, a byte that is not part of one counting as one; a wide or zero-width character
+// also counts as one, where diffstat would pad by its width.
 // A rename alone adds and removes no line and is not listed, as diffstat does not list it.
 // It keeps a path and two numbers per page, since the columns depend on every page.
 class DiffStat {
