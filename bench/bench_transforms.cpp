@@ -26,6 +26,8 @@
 #include "lists/list_pages.h"
 #include "lists/validation_page.h"
 #include "platform/ascii.h"
+#include "preview/diff_sink.h"
+#include "preview/unified_diff.h"
 #include "settings/prefs.h"
 #include "stamps/stamps.h"
 #include "text/alt_text.h"
@@ -33,6 +35,7 @@
 #include "text/find_replace.h"
 #include "text/new_lines.h"
 #include "text/tag_case.h"
+#include "walk/page_ending.h"
 #include "walk/page_io.h"
 
 namespace {
@@ -40,6 +43,7 @@ namespace {
 struct Page {
   std::string link;  // below the site root, "/" separated
   std::string text;
+  std::string ending;  // the trailing breaks ReadPage took off
 };
 
 std::vector<Page> g_pages;
@@ -70,10 +74,12 @@ bool LoadPages(const std::string& site, std::int64_t budget) {
   for (std::size_t i = 0; i < paths.size(); i += step) {
     std::ifstream in(paths[i], std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string ending = text;
     ts2::StripTrailingBreaks(text);
+    ending.erase(0, text.size());
     std::string link = std::filesystem::relative(paths[i], site).generic_string();
     g_bytes += static_cast<std::int64_t>(text.size());
-    g_pages.push_back({std::move(link), std::move(text)});
+    g_pages.push_back({std::move(link), std::move(text), std::move(ending)});
   }
   return true;
 }
@@ -96,6 +102,46 @@ void Register(const std::string& name, std::function<std::size_t(const Page&)> t
               bool reads_text = true) {
   benchmark::RegisterBenchmark(name.c_str(), [transform, reads_text](benchmark::State& state) {
     OverPages(state, transform, reads_text);
+  })->Unit(benchmark::kMillisecond);
+}
+
+// Takes the preview's text and keeps only its length, as a pipe to a pager would cost nothing.
+class CountingSink final : public ts2::DiffSink {
+ public:
+  void Write(std::string_view bytes) override { bytes_ += bytes.size(); }
+  std::size_t bytes_ = 0;
+};
+
+// The preview's diff of every sampled page against the page as a job rewrites it, made once
+// before timing: the old bytes as they are on disk, the new ones as the job would write them.
+// Bytes per second count the old pages' bytes.
+void RegisterPreview(const std::string& name, const std::function<std::string(const Page&)>& job) {
+  benchmark::RegisterBenchmark(name.c_str(), [job](benchmark::State& state) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::int64_t bytes = 0;
+    std::int64_t changed = 0;
+    for (const Page& page : g_pages) {
+      std::string new_text = job(page);
+      if (new_text != page.text) ++changed;
+      std::string_view ending = ts2::PageEnding(new_text, page.ending);
+      pairs.emplace_back(page.text + page.ending, new_text == page.text ? page.text + page.ending
+                                                                         : new_text + std::string(ending));
+      bytes += static_cast<std::int64_t>(pairs.back().first.size());
+    }
+    CountingSink sink;
+    ts2::DiffCounts total;
+    for (auto _ : state) {
+      for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const ts2::DiffCounts counts = ts2::WritePageDiff(g_pages[i].link, pairs[i].first, pairs[i].second, sink);
+        total.insertions += counts.insertions;
+      }
+      benchmark::DoNotOptimize(sink.bytes_);
+    }
+    auto iterations = static_cast<std::int64_t>(state.iterations());
+    state.SetBytesProcessed(iterations * bytes);
+    state.SetItemsProcessed(iterations * static_cast<std::int64_t>(pairs.size()));
+    state.counters["changed_pages"] = static_cast<double>(changed);
+    state.counters["out_MB"] = static_cast<double>(sink.bytes_) / 1e6 / static_cast<double>(iterations);
   })->Unit(benchmark::kMillisecond);
 }
 
@@ -185,6 +231,16 @@ void RegisterAll() {
     state.SetBytesProcessed(iterations * g_bytes);
     state.SetItemsProcessed(iterations * static_cast<std::int64_t>(g_pages.size()));
   })->Unit(benchmark::kMillisecond);
+
+  // The preview: diffing each page against what a job makes of it.
+  RegisterPreview("PreviewDiff/find_replace", [](const Page& p) {
+    return ts2::FindReplaceText(p.text, "Widgets", "Gadgets", 1, 0);
+  });
+  RegisterPreview("PreviewDiff/stamp", [](const Page& p) {
+    ts2::StampValueSource value = [](std::string_view) { return std::string("12 Kbytes"); };
+    return ts2::ReplaceStamps(p.text, ts2::kSizeStampName, value);
+  });
+  RegisterPreview("PreviewDiff/crlf_every_line", [](const Page& p) { return ts2::ConvertBreaks(p.text, ts2::kCrLf); });
 
   Register(
       "FileListLine", [](const Page& p) { return ts2::FileListLine("   <LI>", p.link).size(); },

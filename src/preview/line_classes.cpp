@@ -7,58 +7,60 @@ namespace ts2 {
 namespace {
 
 std::uint64_t Mix(std::uint64_t value) {
-  value ^= value >> 33;
-  value *= 0xff51afd7ed558ccdULL;
-  value ^= value >> 33;
+  value ^= value >> 32;
+  value *= 0xd6e8feb86659fd93ULL;
+  value ^= value >> 32;
   return value;
 }
 
-// A hash of a line's bytes, eight at a time: lines are short, and every line of the compared
-// middle of both versions passes through here once.
+// A hash of a line's bytes, eight at a time: every line of the compared middle of both
+// versions passes through here once, and most are short.
 std::uint64_t HashLine(std::string_view line) {
-  std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ line.size();
+  std::uint64_t hash = line.size() * 0x9e3779b97f4a7c15ULL;
   const char* at = line.data();
   std::size_t left = line.size();
-  while (left >= 8) {
+  for (; left >= 8; at += 8, left -= 8) {
     std::uint64_t word;
     std::memcpy(&word, at, 8);
-    hash = (hash ^ Mix(word)) * 0x9e3779b97f4a7c15ULL;
-    at += 8;
-    left -= 8;
+    hash = std::rotl((hash ^ word) * 0x9e3779b97f4a7c15ULL, 29);
   }
   if (left > 0) {
     std::uint64_t word = 0;
     std::memcpy(&word, at, left);
-    hash = (hash ^ Mix(word)) * 0x9e3779b97f4a7c15ULL;
+    hash = std::rotl((hash ^ word) * 0x9e3779b97f4a7c15ULL, 29);
   }
   return Mix(hash);
 }
 
-// Open addressing over the class numbers; a slot holds a class + 1, 0 when empty.
+// Open addressing with the hash beside the class, so that a probe reads one slot; a line's
+// bytes are compared only when the whole hash matches.
 class ClassTable {
  public:
-  explicit ClassTable(std::size_t lines)
-      : slots_(std::bit_ceil(lines * 2 + 2), 0), mask_(slots_.size() - 1) {}
+  explicit ClassTable(std::size_t lines) : slots_(std::bit_ceil(lines * 2 + 2)), mask_(slots_.size() - 1) {}
 
   std::int64_t Find(std::string_view line, LineClasses& classes) {
     const std::uint64_t hash = HashLine(line);
     for (std::size_t at = static_cast<std::size_t>(hash) & mask_;; at = (at + 1) & mask_) {
-      const std::int64_t slot = slots_[at];
-      if (slot == 0) {
-        slots_[at] = classes.count + 1;
-        hashes_.push_back(hash);
+      Slot& slot = slots_[at];
+      if (slot.class_plus_one == 0) {
+        slot.hash = hash;
+        slot.class_plus_one = classes.count + 1;
         texts_.push_back(line);
         return classes.count++;
       }
-      const auto known = static_cast<std::size_t>(slot - 1);
-      if (hashes_[known] == hash && texts_[known] == line) return slot - 1;
+      if (slot.hash == hash && texts_[static_cast<std::size_t>(slot.class_plus_one - 1)] == line) {
+        return slot.class_plus_one - 1;
+      }
     }
   }
 
  private:
-  std::vector<std::int64_t> slots_;
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::int64_t class_plus_one = 0;  // 0 when empty
+  };
+  std::vector<Slot> slots_;
   std::size_t mask_;
-  std::vector<std::uint64_t> hashes_;   // by class
   std::vector<std::string_view> texts_;  // by class
 };
 
