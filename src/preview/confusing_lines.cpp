@@ -29,7 +29,7 @@ std::vector<char> MarkLines(const std::vector<std::int64_t>& lines,
 }
 
 // Settles the provisional marks of the run of marked lines that starts at start with a line
-// left out for sure, and returns the index at which the scan for runs goes on (less one).
+// left out for sure, and returns the index of the run's last line.
 std::size_t SettleRun(std::vector<char>& marks, std::size_t start) {
   const std::size_t size = marks.size();
   std::size_t end = start;
@@ -45,12 +45,11 @@ std::size_t SettleRun(std::vector<char>& marks, std::size_t start) {
   const auto length = static_cast<std::int64_t>(end - start);
   auto mark = [&](std::int64_t offset) -> char& { return marks[start + static_cast<std::size_t>(offset)]; };
   if (provisional * 4 > length) {
-    // Mostly common lines: keep them all. The sure lines after start are looked at again as
-    // runs of their own, which changes nothing but is the order the rule was written in.
+    // Mostly common lines: keep them all.
     for (std::int64_t j = length; j > 0;) {
       if (mark(--j) == kMaybe) mark(j) = kKept;
     }
-    return start;
+    return start + static_cast<std::size_t>(length) - 1;
   }
   // A stretch of `minimum` or more common lines in a row is kept; minimum grows with the
   // square root of the run's length.

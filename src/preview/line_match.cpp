@@ -102,19 +102,9 @@ std::vector<LineChange> CollectChanges(const ChangeFlags& flags, std::int64_t fi
   return changes;
 }
 
-}  // namespace
-
-LineMatch MatchLines(std::string_view old_text, std::string_view new_text, std::int64_t context) {
-  LineMatch match;
-  if (old_text == new_text) return match;
-  // The horizon is the context: a change may slide that far into the equal ends.
-  const IdenticalEnds ends = FindIdenticalEnds(old_text, new_text, context);
-  const auto prefix_lines = static_cast<std::int64_t>(
-      std::count(old_text.begin(), old_text.begin() + static_cast<std::ptrdiff_t>(ends.prefix_end), '\n'));
-  Window old_window = MakeWindow(old_text, prefix_lines, ends.prefix_end, ends.old_suffix_begin, context);
-  Window new_window = MakeWindow(new_text, prefix_lines, ends.prefix_end, ends.new_suffix_begin, context);
-
-  const LineClasses classes = ClassifyLines(MiddleLines(old_text, old_window), MiddleLines(new_text, new_window));
+// Flags the compared lines that change: those the rare-line rule leaves out, then those off
+// the shortest edit of the rest; then slides the runs of flags to where they belong.
+ChangeFlags FlagChangedLines(const LineClasses& classes) {
   const ConfusingLines left_out = FindConfusingLines(classes);
   ChangeFlags flags(static_cast<std::int64_t>(classes.old_classes.size()),
                     static_cast<std::int64_t>(classes.new_classes.size()));
@@ -132,7 +122,23 @@ LineMatch MatchLines(std::string_view old_text, std::string_view new_text, std::
     if (edits.y_changed[i] != 0) flags.New()[new_index[i]] = 1;
   }
   ShiftBoundaries(flags, classes.old_classes, classes.new_classes);
+  return flags;
+}
 
+}  // namespace
+
+LineMatch MatchLines(std::string_view old_text, std::string_view new_text, std::int64_t context) {
+  LineMatch match;
+  if (old_text == new_text) return match;
+  // The horizon is the context: a change may slide that far into the equal ends.
+  const IdenticalEnds ends = FindIdenticalEnds(old_text, new_text, context);
+  const auto prefix_lines = static_cast<std::int64_t>(
+      std::count(old_text.begin(), old_text.begin() + static_cast<std::ptrdiff_t>(ends.prefix_end), '\n'));
+  Window old_window = MakeWindow(old_text, prefix_lines, ends.prefix_end, ends.old_suffix_begin, context);
+  Window new_window = MakeWindow(new_text, prefix_lines, ends.prefix_end, ends.new_suffix_begin, context);
+
+  const ChangeFlags flags = FlagChangedLines(
+      ClassifyLines(MiddleLines(old_text, old_window), MiddleLines(new_text, new_window)));
   match.changes = CollectChanges(flags, prefix_lines);
   match.old_lines = LineWindow(old_text, old_window.first, std::move(old_window.starts));
   match.new_lines = LineWindow(new_text, new_window.first, std::move(new_window.starts));

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ts2 {
@@ -49,8 +51,9 @@ struct LineMatch {
 // Returns the changes between the lines of old_text and new_text, lines split after each LF
 // (a CR stays a byte of its line), exactly those GNU diff finds, with the windows holding at
 // least `context` lines around each change. Only the middle between the equal prefix and
-// suffix is split into lines; the time is about that middle's length plus the square of the
-// number of changes.
+// suffix is split into lines and hashed. The matching then costs about the middle's length
+// times the number of edits among the lines that both versions share; a line a job rewrote
+// is most often one of a kind and left out before it, so most pages cost about their length.
 LineMatch MatchLines(std::string_view old_text, std::string_view new_text, std::int64_t context);
 
 }  // namespace ts2
