@@ -38,6 +38,9 @@ DiffCounts WriteNewPage(std::string_view path, std::string_view text, DiffSink& 
 //   similarity index 100%
 //   rename from OLD
 //   rename to NEW
+// `git apply` and `patch -p1` apply it. Only a rename or nothing may follow it in one preview:
+// both tools would read a page entry's "---" and "+++" lines as the rename's own. The commands
+// never mix them: renames come from the filename commands alone, which change no page.
 void WriteRename(std::string_view old_path, std::string_view new_path, DiffSink& sink);
 
 }  // namespace ts2
