@@ -125,6 +125,23 @@ std::string RestoreBytes(const Record& record, const std::string& bytes) {
   return {};
 }
 
+std::string RestoreModeAndTime(const Record& record) {
+  struct stat st {};
+  if (lstat(record.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  const auto mode = static_cast<mode_t>(record.mode & 07777);
+  if ((st.st_mode & 07777) != mode && chmod(record.path.c_str(), mode) != 0) {
+    return "cannot set the mode: " + ErrorText(errno);
+  }
+  if (st.st_mtim.tv_sec == record.mtime_sec && st.st_mtim.tv_nsec == record.mtime_nsec) return {};
+  const timespec times[2] = {
+      {0, UTIME_OMIT},
+      {static_cast<time_t>(record.mtime_sec), static_cast<long>(record.mtime_nsec)}};
+  if (utimensat(AT_FDCWD, record.path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+    return "cannot set the modification time: " + ErrorText(errno);
+  }
+  return {};
+}
+
 void FolderTimes::Keep(const std::string& folder) {
   if (times_.count(folder) != 0) return;
   struct stat st {};

@@ -56,6 +56,11 @@ std::string StateBeforeChanges(int journal_fd, const std::vector<const Record*>&
 // of its own for them). Returns an empty text on success, else what failed.
 std::string RestoreBytes(const Record& record, const std::string& bytes);
 
+// Gives the page at record.path the mode and modification time it had before record's change,
+// where they differ, and leaves its bytes alone. Returns an empty text on success, else what
+// failed.
+std::string RestoreModeAndTime(const Record& record);
+
 // The times of the folders in which a rollback or an undo adds, removes or renames names (a
 // restore through a temporary file does both), kept from before its first change there and
 // given back once it is done.

@@ -98,8 +98,18 @@ void RollBack(int fd, const std::string& name, const JournalData& data, JournalR
   for (const auto& [path, file] : RecordsByFile(data)) {
     if (file.changes.empty()) continue;
     const FileState now = StateOf(path);
-    if (InAKnownState(now, file)) continue;
     const Record& last = *file.changes.back();
+    if (InAKnownState(now, file)) {
+      // A write cut short before its first byte may still have dated the page (the truncation
+      // to its length does): a page that holds what its last change started from gets that
+      // change's time and mode back as well.
+      if (IsPageChange(last) && Matches(now, last.original_length, last.original_hash)) {
+        if (std::string error = RestoreModeAndTime(last); !error.empty()) {
+          report.problems.push_back({path, error});
+        }
+      }
+      continue;
+    }
     if (last.kind == RecordKind::kListPageCreated && !now.exists) continue;
     RollBackFile(fd, name, path, last, now, counts, folder_times, report);
   }
