@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/content_hash.h"
+#include "platform/descriptor.h"
 #include "platform/error_text.h"
 #include "platform/journal_home.h"
 #include "platform/page_names.h"
@@ -242,42 +243,79 @@ void JournalWriter::TakeResults(WriteResults results) {
 
 std::string JournalWriter::NoteListPageOpen(const std::string& path) {
   WriteHeld();
+  open_list_.reset();
   if (!error_.empty()) return "not written: " + error_;
   struct stat st {};
   Record record;
   record.path = path;
+  OpenListPage page;
+  page.path = path;
   if (lstat(path.c_str(), &st) != 0) {
     if (errno != ENOENT) return ErrorText(errno);
     NoteFolderChange(FolderOfPath(path));
     record.kind = RecordKind::kListPageCreated;
-    return file_.Append(record.kind, RecordFields(record));
+    if (std::string error = file_.Append(record.kind, RecordFields(record)); !error.empty()) {
+      return error;
+    }
+    page.created = true;
+    open_list_ = std::move(page);
+    return {};
   }
   if (!S_ISREG(st.st_mode)) return {};  // refused by the opener itself
-  std::string original;
-  if (std::string error = ReadWholeFile(path, original); !error.empty()) {
+  if (std::string error = ReadWholeFile(path, page.original); !error.empty()) {
     return "cannot read before writing: " + error;
   }
   record.kind = RecordKind::kListPageBefore;
-  record.original_length = static_cast<std::int64_t>(original.size());
-  record.original_hash = ContentHash(original);
+  record.original_length = static_cast<std::int64_t>(page.original.size());
+  record.original_hash = ContentHash(page.original);
   record.mode = static_cast<std::int64_t>(st.st_mode);
   record.mtime_sec = st.st_mtim.tv_sec;
   record.mtime_nsec = st.st_mtim.tv_nsec;
-  if (std::string error = file_.Append(record.kind, RecordFields(record), original);
+  if (std::string error = file_.Append(record.kind, RecordFields(record), page.original);
       !error.empty()) {
     return error;
   }
-  return file_.Sync();
+  if (std::string error = file_.Sync(); !error.empty()) return error;
+  page.id = IdOfStat(st);
+  page.mode = st.st_mode;
+  page.mtime = st.st_mtim;
+  open_list_ = std::move(page);
+  return {};
 }
 
 void JournalWriter::NoteListPageClosed(const std::string& path, std::int64_t length,
                                        std::uint64_t hash) {
+  open_list_.reset();
   Record record;
   record.kind = RecordKind::kListPageWritten;
   record.path = path;
   record.new_length = length;
   record.new_hash = hash;
   (void)file_.Append(record.kind, RecordFields(record));
+}
+
+void JournalWriter::NoteListPageLength(const std::string& path, std::int64_t length) {
+  if (open_list_ && open_list_->path == path) open_list_->length = length;
+}
+
+std::string JournalWriter::RestoreListPage(const std::string& path, int fd) {
+  if (!open_list_ || open_list_->path != path) return "its old bytes are not kept";
+  OpenListPage page = std::move(*open_list_);
+  open_list_.reset();
+  if (page.created) {
+    if (unlink(path.c_str()) != 0) return "cannot remove: " + ErrorText(errno);
+    return {};
+  }
+  // The old bytes go back over the blocks the page still has: no room is needed for them.
+  std::string error = WriteAllAt(fd, page.original, 0);
+  if (error.empty() && ftruncate(fd, static_cast<off_t>(page.original.size())) != 0) {
+    error = ErrorText(errno);
+  }
+  if (error.empty() && fchmod(fd, page.mode & 07777) != 0) error = ErrorText(errno);
+  const timespec times[2] = {{0, UTIME_OMIT}, page.mtime};
+  if (error.empty() && futimens(fd, times) != 0) error = ErrorText(errno);
+  if (!error.empty()) return error + "; its old bytes are in " + file_.Path();
+  return {};
 }
 
 std::string JournalWriter::RenameInFolder(const std::string& folder, const std::string& old_name,
@@ -393,6 +431,9 @@ void JournalWriter::WriteHeld() {
 
 std::optional<JournalWriter::MadeState> JournalWriter::MadeStateOf(const struct stat& st) const {
   const FileId id = IdOfStat(st);
+  if (open_list_ && !open_list_->created && open_list_->id == id) {
+    return MadeState{open_list_->length, st.st_mtim.tv_sec};
+  }
   if (const QueuedPage* queued = batches_.Find(id)) {
     return MadeState{static_cast<std::int64_t>(queued->content.size()), queued->mtime_sec};
   }
@@ -440,6 +481,14 @@ std::string JournalWriter::ReadPage(const std::string& path, std::string& out, P
   if (const QueuedPage* queued = batches_.Find(id)) {
     out = queued->content;
     return {};
+  }
+  if (open_list_ && !open_list_->created && open_list_->id == id) {
+    // A list page being written in place shows only its new bytes so far.
+    std::string error = ReadOpenFile(fd.Get(), st, out, pace);
+    if (out.size() > static_cast<std::size_t>(open_list_->length)) {
+      out.resize(static_cast<std::size_t>(open_list_->length));
+    }
+    return error;
   }
   if (const HeldPage* held = held_.Find(id)) {
     // The held text is made from the bytes on disk, read through this very descriptor.

@@ -62,6 +62,10 @@ class JournalWriter final : public PageStore {
   // Records the list page's length and hash, so that undo knows it is the command's.
   void NoteListPageClosed(const std::string& path, std::int64_t length,
                           std::uint64_t hash) override;
+  // The list page open is overwritten in place: its old bytes, journaled, are kept here too.
+  bool KeepsListPageAtHand() const override { return true; }
+  void NoteListPageLength(const std::string& path, std::int64_t length) override;
+  std::string RestoreListPage(const std::string& path, int fd) override;
 
   // Holds the change back as HeldPages says.
   bool HoldPage(const std::string& path, const FileSignature& disk, std::size_t cut,
@@ -138,6 +142,19 @@ class JournalWriter final : public PageStore {
   void NoteFolderChange(const std::string& folder);
   // Records the time each folder that the command changed had before and has now.
   void AppendFolderTimes();
+
+  // The list page being written: what it had before, and how much of its new text is on
+  // disk, which is all that lookups see of it.
+  struct OpenListPage {
+    std::string path;
+    FileId id;
+    bool created = false;
+    std::string original;
+    mode_t mode = 0;
+    timespec mtime {};
+    std::int64_t length = 0;
+  };
+  std::optional<OpenListPage> open_list_;
 
   std::string site_root_;
   std::string error_;

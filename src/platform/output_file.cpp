@@ -37,9 +37,13 @@ std::string OutputFile::Open(PageStore& store, const std::string& target) {
   store_ = &store;
   if (std::string error = store.NoteListPageOpen(target); !error.empty()) return error;
   hasher_ = ContentHasher();
-  fd_ = Descriptor(
-      open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+  written_ = 0;
+  in_place_ = store.KeepsListPageAtHand();
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | (in_place_ ? 0 : O_TRUNC);
+  fd_ = Descriptor(open(target.c_str(), flags, 0666));
   if (!fd_.IsOpen()) return "cannot create: " + ErrorText(errno);
+  // Dated from its opening on, as an emptied page would be.
+  if (in_place_) (void)futimens(fd_.Get(), nullptr);
   return {};
 }
 
@@ -51,9 +55,13 @@ void OutputFile::Write(std::string_view text) {
 }
 
 void OutputFile::Flush() {
-  if (error_.empty()) {
-    if (std::string error = WriteAll(fd_.Get(), buffer_); !error.empty()) {
+  if (error_.empty() && !buffer_.empty()) {
+    if (std::string error = WriteAllAt(fd_.Get(), buffer_, static_cast<off_t>(written_));
+        !error.empty()) {
       error_ = "cannot write: " + error;
+    } else {
+      written_ += static_cast<std::int64_t>(buffer_.size());
+      if (in_place_) store_->NoteListPageLength(target_, written_);
     }
   }
   buffer_.clear();
@@ -62,6 +70,16 @@ void OutputFile::Flush() {
 std::string OutputFile::Close() {
   if (!fd_.IsOpen()) return error_;
   Flush();
+  struct stat st {};
+  if (in_place_ && error_.empty() && (fstat(fd_.Get(), &st) != 0 || st.st_size != written_) &&
+      ftruncate(fd_.Get(), static_cast<off_t>(written_)) != 0) {
+    error_ = "cannot write: " + ErrorText(errno);
+  }
+  if (!error_.empty() && in_place_) {
+    const std::string restore = store_->RestoreListPage(target_, fd_.Get());
+    error_ += restore.empty() ? "; the page was given back as it was"
+                              : "; the page could not be given back (" + restore + ")";
+  }
   if (const int err = fd_.Close(); err != 0 && error_.empty()) {
     error_ = "cannot write: " + ErrorText(err);
   }

@@ -10,7 +10,10 @@
 namespace ts2 {
 
 // A list page being written. It exists under its own name from Open on, as the walk that
-// follows must find it; writes are buffered and Close reports the first failure.
+// follows must find it; writes are buffered and Close reports the first failure. Where the
+// store keeps the old page at hand, the page is overwritten in place and cut to its length
+// only once it is whole, and a failure gives the old page back: emptied first, its blocks
+// would be free for anything else on a full disk, and the old page lost.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -28,7 +31,8 @@ class OutputFile {
   // Appends text; a failure is kept and returned by Close.
   void Write(std::string_view text);
 
-  // Writes what is buffered and closes the file. Returns an empty text on success.
+  // Writes what is buffered and closes the file. Returns an empty text on success; on a
+  // failure the old page is given back where the store keeps it.
   std::string Close();
 
  private:
@@ -38,6 +42,8 @@ class OutputFile {
   PageStore* store_ = nullptr;
   std::string target_;
   std::string buffer_;
+  bool in_place_ = false;
+  std::int64_t written_ = 0;  // bytes of the new text on disk
   std::string error_;
   ContentHasher hasher_;
 };

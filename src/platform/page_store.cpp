@@ -13,4 +13,10 @@ std::optional<FileSignature> PageStore::WrittenSignature(const std::string&) con
   return std::nullopt;
 }
 
+void PageStore::NoteListPageLength(const std::string&, std::int64_t) {}
+
+std::string PageStore::RestoreListPage(const std::string&, int) {
+  return "its old bytes are not kept";
+}
+
 }  // namespace ts2

@@ -108,6 +108,17 @@ class PageStore {
   // After a list page was written whole, with its length and hash.
   virtual void NoteListPageClosed(const std::string& path, std::int64_t length,
                                   std::uint64_t hash) = 0;
+  // True when the store keeps the old bytes of a list page at hand while it is written: the
+  // page is then overwritten in place, never emptied first, so that a failed write can give
+  // the old page back without needing room on the disk.
+  virtual bool KeepsListPageAtHand() const { return false; }
+  // While a list page opened through this store is written in place: it has length bytes of
+  // its new text so far, and lookups see only those.
+  virtual void NoteListPageLength(const std::string& path, std::int64_t length);
+  // After a failed write of the list page at path, open as fd: gives it back the bytes, mode
+  // and time it had before it was opened, or removes it when the command created it. Returns
+  // an empty text on success, else what failed.
+  virtual std::string RestoreListPage(const std::string& path, int fd);
 
   // Holds back the change of the page at path, which stands on disk as disk says, to the
   // bytes it has up to cut with edits made and tail after them: lookups see the page changed

@@ -2,6 +2,7 @@
 // tessarine2-cli runs as a user runs it. Whatever fails, the page it hit is on disk as it was,
 // the failure is named with its path on stderr, the walk goes on, and the exit status is 1.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -257,6 +258,57 @@ TEST(ListPageFault, DiskFullIsNamed) {
   EXPECT_EQ(Differences(pages, after), "");
   EXPECT_EQ(Temporaries(site.Root()), std::vector<std::string>());
 }
+
+// A list page that exists already is overwritten by the command: a full disk while it is
+// written gives it back whole, with its time, and an undo afterwards has nothing to refuse.
+struct ListPageCase {
+  const char* name;
+  const char* option;  // the job that writes the page
+  const char* page;
+};
+
+void PrintTo(const ListPageCase& page, std::ostream* out) { *out << page.name; }
+
+class ListPageOverwriteFault : public ::testing::TestWithParam<ListPageCase> {};
+
+TEST_P(ListPageOverwriteFault, DiskFullGivesTheOldPageBackAndUndoHasNothingToRefuse) {
+  const ListPageCase& param = GetParam();
+  FaultSite site;
+  const std::string page = site.Path(param.page);
+  const std::string old_text = "<HTML><P>the list as it was</P></HTML>\r\n";
+  PutFile(page, old_text);
+  const timespec old_times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, page.c_str(), old_times, 0), 0);
+  RunOptions options;
+  options.preload_faults = true;
+  options.environment = {{"TS2_FAULT_WRITE", site.Root()},
+                         {"TS2_FAULT_WRITE_BYTES", "40"},
+                         {"TS2_FAULT_LOG", site.Log()}};
+  RunResult run = RunProgram({"process", site.Root(), param.option}, site.Cwd(), options);
+  ASSERT_FALSE(run.signaled) << run.err;
+  EXPECT_NE(site.FaultsMade().find("write "), std::string::npos) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find(page + ": "), std::string::npos) << run.err;
+  EXPECT_EQ(Bytes(page), old_text);
+  struct stat st {};
+  ASSERT_EQ(stat(page.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1'000'000'000);
+
+  RunResult undo = RunProgram({"undo", site.Root()}, site.Cwd());
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(Bytes(page), old_text);
+}
+
+const ListPageCase kListPageCases[] = {
+    {"ValidationLinks", "--validation", "vld.html"},
+    {"FileList", "--index", "fls.html"},
+    {"Index", "--index", "idx.html"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ListPages, ListPageOverwriteFault, ::testing::ValuesIn(kListPageCases),
+                         [](const ::testing::TestParamInfo<ListPageCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // An undo gives a page with several names its bytes in place, through a journal: a full disk
 // half-way through that write leaves the page as the command left it, named, one file, and
