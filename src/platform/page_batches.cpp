@@ -197,6 +197,10 @@ void PageBatches::WritePage(const QueuedPage& page, std::string_view head, std::
     results.problems.push_back({page.path, "cannot write: " + ErrorText(errno)});
     return;
   }
+  // A write cut short gives the page back its time and mode too (a write clears set-id bits),
+  // or later date stamps would show the time of a change that never was.
+  struct stat before {};
+  const bool known_before = fstat(fd.Get(), &before) == 0;
   const auto [written, written_end] = PartsFrom(head, tail, page.keep);
   std::string error =
       WritePartsAt(fd.Get(), {written, written_end}, static_cast<off_t>(page.keep));
@@ -216,7 +220,15 @@ void PageBatches::WritePage(const QueuedPage& page, std::string_view head, std::
     }
     return;
   }
-  const std::string restore = RestoreCutShort(fd.Get(), page, head, tail);
+  std::string restore = RestoreCutShort(fd.Get(), page, head, tail);
+  if (restore.empty() && !known_before) restore = "its time before is unknown";
+  if (restore.empty() && fchmod(fd.Get(), before.st_mode & 07777) != 0) {
+    restore = "cannot give back its mode: " + ErrorText(errno);
+  }
+  const timespec time_before[2] = {{0, UTIME_OMIT}, before.st_mtim};
+  if (restore.empty() && futimens(fd.Get(), time_before) != 0) {
+    restore = "cannot give back its time: " + ErrorText(errno);
+  }
   results.problems.push_back({page.path, "cannot write: " + error +
                                              (restore.empty()
                                                   ? "; the page was restored"

@@ -259,6 +259,34 @@ TEST(ListPageFault, DiskFullIsNamed) {
   EXPECT_EQ(Temporaries(site.Root()), std::vector<std::string>());
 }
 
+// A page whose write fails on a full disk gets back its time and mode with its bytes: a date
+// stamp made later must not show a change that never was.
+TEST(PageWriteFault, DiskFullGivesThePageBackItsTimeAndMode) {
+  FaultSite site;
+  const timespec old_times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 123}};
+  for (const std::string& page : kPages) {
+    ASSERT_EQ(chmod(site.Path(page).c_str(), 0640), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, site.Path(page).c_str(), old_times, 0), 0);
+  }
+  RunOptions options;
+  options.preload_faults = true;
+  options.environment = {{"TS2_FAULT_WRITE", site.Root() + "/bad"},
+                         {"TS2_FAULT_WRITE_BYTES", "16"},
+                         {"TS2_FAULT_LOG", site.Log()}};
+  RunResult run = RunProgram(FindReplace(site.Root()), site.Cwd(), options);
+  ASSERT_FALSE(run.signaled) << run.err;
+  EXPECT_NE(site.FaultsMade().find("write "), std::string::npos) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
+  for (const char* page : {"bad/b.htm", "bad/c.htm"}) {
+    EXPECT_EQ(Bytes(site.Path(page)), Page(page)) << page;
+    struct stat st {};
+    ASSERT_EQ(stat(site.Path(page).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1'000'000'000) << page;
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123) << page;
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << page;
+  }
+}
+
 // A list page that exists already is overwritten by the command: a full disk while it is
 // written gives it back whole, with its time, and an undo afterwards has nothing to refuse.
 struct ListPageCase {
