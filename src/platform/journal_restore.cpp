@@ -11,6 +11,7 @@
 #include "platform/error_text.h"
 #include "platform/file_system.h"
 #include "platform/replace_file.h"
+#include "platform/write_checks.h"
 
 namespace ts2 {
 namespace {
@@ -100,16 +101,23 @@ std::string StateBeforeChanges(int journal_fd, const std::vector<const Record*>&
   return {};
 }
 
+bool RestoresInPlace(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return st.st_nlink > 1 || !FolderWriteRefusal(FolderOfPath(path)).empty();
+}
+
 std::string RestoreBytes(const Record& record, const std::string& bytes) {
   struct stat st {};
   const bool is_file = lstat(record.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  // Asked before the page is made writable: a page the folder keeps is written as it stands.
+  const bool in_place = is_file && RestoresInPlace(record.path);
   if (is_file) {
     // The page as it stands keeps its place; write permission is ours to give back.
     chmod(record.path.c_str(), static_cast<mode_t>(record.mode & 07777) | S_IWUSR);
   }
-  const bool several_names = is_file && st.st_nlink > 1;
-  if (std::string error = several_names ? OverwriteInPlace(record.path, bytes)
-                                        : ReplaceByRename(record.path, bytes);
+  if (std::string error = in_place ? OverwriteInPlace(record.path, bytes)
+                                   : ReplaceByRename(record.path, bytes);
       !error.empty()) {
     return error;
   }

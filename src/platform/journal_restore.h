@@ -50,10 +50,15 @@ std::string StateBefore(int journal_fd, const Record& record, std::string_view a
 std::string StateBeforeChanges(int journal_fd, const std::vector<const Record*>& changes,
                                const FileState& now, std::string& out);
 
-// Gives path bytes, and the mode and time of record, replacing it whole. A file with several
-// names gets its bytes in place, so that the names stay one file; only a rollback writes one
-// so here, and a rollback cut short runs again at the next start (undo goes through a journal
-// of its own for them). Returns an empty text on success, else what failed.
+// Returns true when the file at path gets its bytes back in place rather than through a new
+// file and a rename: a file with several names, so that the names stay one file, and a file
+// whose folder refuses new files (read-only) while the file itself can be written.
+bool RestoresInPlace(const std::string& path);
+
+// Gives path bytes, and the mode and time of record, replacing it whole, or in place where
+// RestoresInPlace says; only a rollback writes one in place here, and a rollback cut short runs
+// again at the next start (undo goes through a journal of its own for them). Returns an empty
+// text on success, else what failed.
 std::string RestoreBytes(const Record& record, const std::string& bytes);
 
 // Gives the page at record.path the mode and modification time it had before record's change,

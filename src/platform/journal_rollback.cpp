@@ -54,8 +54,10 @@ struct RollBackCounts {
 };
 
 // Gives the file at path, which its command may have left cut short, what it had before the
-// last of its changes; the bytes it has now are saved aside first.
-void RollBackFile(int fd, const std::string& journal_name, const std::string& path,
+// last of its changes; the bytes it has now are saved aside first. Returns false when the file
+// is neither back nor its bytes before saved aside and named: the journal must then stay, for
+// the next start to try again.
+bool RollBackFile(int fd, const std::string& journal_name, const std::string& path,
                   const Record& last, const FileState& now, RollBackCounts& counts,
                   FolderTimes& folder_times, JournalReport& report) {
   const bool created = last.kind == RecordKind::kListPageCreated;
@@ -63,8 +65,9 @@ void RollBackFile(int fd, const std::string& journal_name, const std::string& pa
   std::string original;
   if (!created) {
     if (std::string error = StateBefore(fd, last, now.bytes, original); !error.empty()) {
+      // Nothing a later try could do better: the journal cannot tell the bytes.
       report.problems.push_back({path, error + "; left as it is"});
-      return;
+      return true;
     }
   }
   std::string aside;
@@ -72,7 +75,7 @@ void RollBackFile(int fd, const std::string& journal_name, const std::string& pa
     aside = SaveAside(journal_name, now.bytes, ++counts.saved);
     if (aside.empty()) {
       report.problems.push_back({path, "cannot save its bytes aside; not restored"});
-      return;
+      return false;
     }
   }
   std::string error;
@@ -84,17 +87,32 @@ void RollBackFile(int fd, const std::string& journal_name, const std::string& pa
     error = RestoreBytes(last, original);
     if (error.empty()) ++counts.restored;
   }
-  if (!error.empty()) {
-    report.problems.push_back({path, error + (aside.empty() ? "" : "; its bytes are in " + aside)});
-  } else if (!aside.empty()) {
-    report.lines.push_back(path + ": restored; the bytes it had are in " + aside);
+  if (error.empty()) {
+    if (!aside.empty()) {
+      report.lines.push_back(path + ": restored; the bytes it had are in " + aside);
+    }
+    return true;
   }
+  std::string problem = error + (aside.empty() ? "" : "; the bytes it had are in " + aside);
+  if (created) {
+    report.problems.push_back({path, problem});
+    return true;
+  }
+  const std::string before = SaveAside(journal_name, original, ++counts.saved);
+  if (before.empty()) {
+    report.problems.push_back({path, problem + "; tried again at the next start"});
+    return false;
+  }
+  report.problems.push_back({path, problem + "; its bytes before the command are in " + before});
+  return true;
 }
 
-// Rolls back one unfinished journal, held locked by fd; the caller ends or removes it.
-void RollBack(int fd, const std::string& name, const JournalData& data, JournalReport& report) {
+// Rolls back one unfinished journal, held locked by fd; the caller ends or removes it when
+// this returns true, and keeps it for the next start when a file is neither back nor saved.
+bool RollBack(int fd, const std::string& name, const JournalData& data, JournalReport& report) {
   RollBackCounts counts;
   FolderTimes folder_times;
+  bool done = true;
   for (const auto& [path, file] : RecordsByFile(data)) {
     if (file.changes.empty()) continue;
     const FileState now = StateOf(path);
@@ -111,15 +129,18 @@ void RollBack(int fd, const std::string& name, const JournalData& data, JournalR
       continue;
     }
     if (last.kind == RecordKind::kListPageCreated && !now.exists) continue;
-    RollBackFile(fd, name, path, last, now, counts, folder_times, report);
+    if (!RollBackFile(fd, name, path, last, now, counts, folder_times, report)) done = false;
   }
   folder_times.GiveBack(report.problems);
-  report.lines.push_back("rolled back the unfinished " + data.command + " of " + data.site +
-                         " started " + TimeText(data.started_ns) + ": " +
-                         Plural(counts.restored, "page") + " restored" +
+  const std::string rolled = done ? "rolled back the unfinished " : "rolled back in part the unfinished ";
+  report.lines.push_back(rolled + data.command + " of " + data.site + " started " +
+                         TimeText(data.started_ns) + ": " + Plural(counts.restored, "page") +
+                         " restored" +
                          (counts.removed > 0 ? ", " + Plural(counts.removed, "list page") +
                                                    " removed"
-                                             : ""));
+                                             : "") +
+                         (done ? "" : "; the rest is tried again at the next start"));
+  return done;
 }
 
 }  // namespace
@@ -138,7 +159,7 @@ JournalReport RecoverUnfinishedJournals() {
         unlink(entry.path.c_str());
         continue;
       }
-      RollBack(journal.Get(), entry.name, data, report);
+      if (!RollBack(journal.Get(), entry.name, data, report)) continue;
       // The journal of an undo only guards the undo's writes; rolled back, it is no command to
       // undo, and the command it was undoing can be undone again.
       if (data.command == kUndoCommand) {

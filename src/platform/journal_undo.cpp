@@ -14,7 +14,6 @@
 #include "platform/journal_format.h"
 #include "platform/journal_home.h"
 #include "platform/journal_writer.h"
-#include "platform/page_names.h"
 #include "platform/rename.h"
 
 namespace ts2 {
@@ -152,7 +151,8 @@ struct UndoCounts {
   std::int64_t renamed = 0;
 };
 
-// The undo's own writes of the pages with several names, which get their bytes in place.
+// The undo's own writes of the pages that get their bytes in place: those with several names,
+// and those in a folder that refuses new files.
 struct InPlaceWrites {
   // Through a journal of the undo's own, which the next start rolls back if the undo is cut
   // short: a page written in part would be a state that no undo knows.
@@ -176,7 +176,7 @@ void RestoreFile(int journal_fd, const FilePlan& file, InPlaceWrites& in_place,
                                                     StateOf(record->path), original);
              !error.empty()) {
     report.problems.push_back({record->path, error});
-  } else if (in_place.journal && NameOf(record->path).links > 1) {
+  } else if (in_place.journal && RestoresInPlace(record->path)) {
     if (error = QueueInPlace(*in_place.journal, *record, original); !error.empty()) {
       report.problems.push_back({record->path, error});
     } else {
@@ -249,7 +249,7 @@ JournalReport UndoLastCommand(const std::string& site_root) {
     if (restore.as_before) continue;
     const Record& first = *restore.file->first;
     folder_times.Keep(FolderOfPath(first.path));
-    if (!restore.file->created && !in_place.journal && NameOf(first.path).links > 1) {
+    if (!restore.file->created && !in_place.journal && RestoresInPlace(first.path)) {
       in_place.journal.emplace(site_root, kUndoCommand);
       if (!in_place.journal->Error().empty()) {
         report.problems.push_back({site_root, in_place.journal->Error() + "; nothing undone"});

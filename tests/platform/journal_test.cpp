@@ -228,6 +228,68 @@ TEST_F(JournalTest, RecoveryKeepsFinishedWritesAndRestoresTornOnes) {
   EXPECT_EQ(ReadFile(site + "/a.htm"), "alpha");
 }
 
+// A command killed in a read-only folder (pages writable, the folder not) left a page torn:
+// the folder takes no new file, so roll-back and undo give the pages their bytes in place,
+// as the command wrote them.
+TEST_F(JournalTest, ReadOnlyFolderGetsItsTornPageBackInPlaceAndCanBeUndone) {
+  RunAndDie([&] {
+    JournalWriter* journal = new JournalWriter(site, "process");  // never finished
+    Replace(*journal, site + "/a.htm", "ALPHA", "\r\n");
+    Replace(*journal, site + "/b.htm", "BETA", "\r\n");
+    journal->Flush();
+  });
+  WriteFile(site + "/b.htm", "BE");  // as if cut short
+  struct stat before {};
+  ASSERT_EQ(stat((site + "/b.htm").c_str(), &before), 0);
+  ASSERT_EQ(chmod(site.c_str(), 0555), 0);
+
+  JournalReport report = RecoverUnfinishedJournals();
+  EXPECT_TRUE(report.problems.empty()) << report.problems[0].path << ": "
+                                       << report.problems[0].what;
+  EXPECT_EQ(ReadFile(site + "/b.htm"), "beta");
+  struct stat after {};
+  ASSERT_EQ(stat((site + "/b.htm").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "given back in place";
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(after.st_mtim.tv_sec, 1100000000);
+  EXPECT_TRUE(HasUndoEntry(site));
+
+  report = UndoLastCommand(site);
+  EXPECT_TRUE(report.problems.empty()) << report.problems[0].path << ": "
+                                       << report.problems[0].what;
+  EXPECT_EQ(ReadFile(site + "/a.htm"), "alpha");
+  EXPECT_EQ(ModificationTimeNs(site + "/a.htm"), 1000000000LL * 1000000000);
+  EXPECT_EQ(chmod(site.c_str(), 0755), 0);
+}
+
+// A roll-back that can neither give a page back nor save its bytes before aside keeps the
+// journal unended: the next start tries again, and then gives the page back.
+TEST_F(JournalTest, AnUnfinishedRollBackIsTriedAgainAtTheNextStart) {
+  RunAndDie([&] {
+    JournalWriter* journal = new JournalWriter(site, "process");  // never finished
+    Replace(*journal, site + "/a.htm", "ALPHA", "\r\n");
+    journal->Flush();
+  });
+  // The page cannot be given back (a folder took its name) and nothing can be saved aside.
+  ASSERT_EQ(unlink((site + "/a.htm").c_str()), 0);
+  ASSERT_EQ(mkdir((site + "/a.htm").c_str(), 0755), 0);
+  const std::string saved = dir / "state/tessarine2/saved";
+  WriteFile(saved, "not a folder");
+
+  JournalReport report = RecoverUnfinishedJournals();
+  ASSERT_FALSE(report.problems.empty());
+  EXPECT_EQ(report.problems[0].path, site + "/a.htm");
+  EXPECT_FALSE(HasUndoEntry(site)) << "the journal was ended with a page not back";
+
+  ASSERT_EQ(rmdir((site + "/a.htm").c_str()), 0);
+  WriteFile(site + "/a.htm", "AL");  // torn, as the command left it
+  ASSERT_EQ(unlink(saved.c_str()), 0);
+  report = RecoverUnfinishedJournals();
+  EXPECT_TRUE(report.problems.empty());
+  EXPECT_EQ(ReadFile(site + "/a.htm"), "alpha");
+  EXPECT_TRUE(HasUndoEntry(site));
+}
+
 // A kill in the middle of appending a record leaves it cut short at the journal's end; the
 // rollback must end the journal before it, or the next start rolls back again, over edits made
 // since.
