@@ -52,27 +52,43 @@ bool Matches(const FileState& state, std::int64_t length, std::uint64_t hash) {
   return state.exists && state.length == length && state.hash == hash;
 }
 
-std::string StateBefore(int journal_fd, const Record& record, std::string_view after,
-                        std::string& out) {
-  if (record.keep > static_cast<std::int64_t>(after.size())) {
+namespace {
+
+// Takes bytes, which hold what record's change gave the file, back to what the file had
+// before it, in the same buffer: the first keep bytes stay, the rest comes from the journal.
+std::string TakeBack(int journal_fd, const Record& record, std::string& bytes) {
+  if (record.keep > static_cast<std::int64_t>(bytes.size())) {
     return std::string(kKeptStartChanged);
   }
-  out.assign(after.substr(0, static_cast<std::size_t>(record.keep)));
-  out.resize(static_cast<std::size_t>(record.original_length));
+  bytes.resize(static_cast<std::size_t>(record.keep));
+  bytes.resize(static_cast<std::size_t>(record.original_length));
   if (std::string error =
-          ReadAllInto(journal_fd, out.data() + record.keep, record.original_offset,
+          ReadAllInto(journal_fd, bytes.data() + record.keep, record.original_offset,
                       record.original_length - record.keep, "the journal");
       !error.empty()) {
     return "cannot read the journal: " + error;
   }
-  if (ContentHash(out) != record.original_hash) {
+  if (ContentHash(bytes) != record.original_hash) {
     return record.keep > 0 ? std::string(kKeptStartChanged) : "the journal's copy is damaged";
   }
   return {};
 }
 
+}  // namespace
+
+std::string StateBefore(int journal_fd, const Record& record, std::string_view after,
+                        std::string& out) {
+  if (record.keep > static_cast<std::int64_t>(after.size())) {
+    return std::string(kKeptStartChanged);
+  }
+  out.clear();
+  out.reserve(static_cast<std::size_t>(record.original_length));
+  out.assign(after.data(), static_cast<std::size_t>(record.keep));
+  return TakeBack(journal_fd, record, out);
+}
+
 std::string StateBeforeChanges(int journal_fd, const std::vector<const Record*>& changes,
-                               const FileState& now, std::string& out) {
+                               FileState now, std::string& out) {
   // A change that journaled its original whole needs nothing of what followed it.
   std::size_t from = changes.size();
   bool found = false;
@@ -89,14 +105,13 @@ std::string StateBeforeChanges(int journal_fd, const std::vector<const Record*>&
     }
   }
   if (!found && !changes.empty()) return "changed since the command; nothing undone";
-  out = now.bytes;
-  std::string before;
+  // Taken back change by change in one buffer: a page of any size is held once, not once per
+  // step, so that an undo needs no more memory than the command did.
+  out = std::move(now.bytes);
   for (std::size_t i = from; i > 0; --i) {
-    if (std::string error = StateBefore(journal_fd, *changes[i - 1], out, before);
-        !error.empty()) {
+    if (std::string error = TakeBack(journal_fd, *changes[i - 1], out); !error.empty()) {
       return error;
     }
-    out.swap(before);
   }
   return {};
 }

@@ -48,7 +48,7 @@ std::string StateBefore(int journal_fd, const Record& record, std::string_view a
 // undone in turn, from the newest that now is the result of. Returns an empty text on success,
 // else what failed.
 std::string StateBeforeChanges(int journal_fd, const std::vector<const Record*>& changes,
-                               const FileState& now, std::string& out);
+                               FileState now, std::string& out);
 
 // Returns true when the file at path gets its bytes back in place rather than through a new
 // file and a rename: a file with several names, so that the names stay one file, and a file

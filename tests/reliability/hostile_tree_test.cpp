@@ -611,6 +611,31 @@ TEST(HostilePages, APageOf200MegabytesIsDoneInBoundedMemory) {
   EXPECT_EQ(result.compare((blocks - 2) * block_result.size(), two.size(), two), 0);
 }
 
+// Undo keeps the memory bound that the command kept: a page of 200 MB changed only at its
+// end (its start kept out of the journal) is given back under the command's address-space
+// limit.
+TEST(HostilePages, UndoOfAPageOf200MegabytesKeepsTheCommandsMemoryBound) {
+  if (kSanitized) GTEST_SKIP() << "left to the plain build: the sanitizers' shadow memory";
+  Workspace w;
+  mkdir(w.Site().c_str(), 0755);
+  const std::string line = "<P>some words on a line of the big page</P>\r\n";
+  std::string before = "<HTML>";
+  before.reserve((std::size_t{200} << 20) + 64);
+  while (before.size() < (std::size_t{200} << 20)) before += line;
+  before += "<P>old</P></HTML>\r\n";
+  PutFile(w.Path("big.htm"), before);
+  RunOptions options;
+  options.address_limit = AddressLimitFor(before.size() + 2);
+  RunResult run = RunProgram(FindReplace(w.Site(), "old", "newer"), w.Cwd(), options);
+  ExpectCleanRun(run);
+  ASSERT_EQ(Bytes(w.Path("big.htm")).size(), before.size() + 2);
+
+  RunResult undo = RunProgram({"undo", w.Site()}, w.Cwd(), options);
+  ASSERT_FALSE(undo.signaled) << undo.err;
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_TRUE(Bytes(w.Path("big.htm")) == before) << "the big page was not given back";
+}
+
 TEST(HostilePages, APageTooLargeForTheMemoryLeftIsNamedAndTheWalkGoesOn) {
   if (kSanitized) GTEST_SKIP() << "an address-space limit and the sanitizers' shadow memory";
   Workspace w;
