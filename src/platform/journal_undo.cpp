@@ -151,8 +151,10 @@ struct UndoCounts {
   std::int64_t renamed = 0;
 };
 
-// The undo's own writes of the pages that get their bytes in place: those with several names,
-// and those in a folder that refuses new files.
+// The undo's own writes of the pages, which get their bytes in place as a command writes
+// them: the file keeps its names, owner and inode, a folder that refuses new files is no
+// obstacle, and on a nearly full disk only the blocks that change need room, never a whole
+// copy of each page.
 struct InPlaceWrites {
   // Through a journal of the undo's own, which the next start rolls back if the undo is cut
   // short: a page written in part would be a state that no undo knows.
@@ -176,7 +178,7 @@ void RestoreFile(int journal_fd, const FilePlan& file, InPlaceWrites& in_place,
                                                     StateOf(record->path), original);
              !error.empty()) {
     report.problems.push_back({record->path, error});
-  } else if (in_place.journal && RestoresInPlace(record->path)) {
+  } else if (in_place.journal) {
     if (error = QueueInPlace(*in_place.journal, *record, original); !error.empty()) {
       report.problems.push_back({record->path, error});
     } else {
@@ -249,7 +251,7 @@ JournalReport UndoLastCommand(const std::string& site_root) {
     if (restore.as_before) continue;
     const Record& first = *restore.file->first;
     folder_times.Keep(FolderOfPath(first.path));
-    if (!restore.file->created && !in_place.journal && RestoresInPlace(first.path)) {
+    if (!restore.file->created && !in_place.journal) {
       in_place.journal.emplace(site_root, kUndoCommand);
       if (!in_place.journal->Error().empty()) {
         report.problems.push_back({site_root, in_place.journal->Error() + "; nothing undone"});

@@ -379,6 +379,32 @@ TEST(UndoFault, DiskFullHalfWayThroughAPageWithSeveralNamesLeavesItAsTheCommandL
   }
 }
 
+// An undo on a nearly full disk gives pages back in place, through a journal of its own that
+// keeps only the blocks it changes: it needs room for what the pages grow by, not for a whole
+// copy of each page.
+TEST(UndoFault, NearlyFullDiskNeedsNoRoomForACopyOfEachPage) {
+  FaultSite site;
+  RunResult run = RunProgram({"--set", "CaseSens=1", "--set", "AllowWilds=0", "process",
+                              site.Root(), "--replace", "old ", "--with", "", "--yes"},
+                             site.Cwd());
+  ASSERT_EQ(run.status, 0) << run.err;
+  struct stat st {};
+  ASSERT_EQ(stat(site.Path("a.htm").c_str(), &st), 0);
+  const ino_t inode = st.st_ino;
+  // Room for the 12 bytes each page grows by, and for no copy of any of them.
+  RunOptions options;
+  options.preload_faults = true;
+  options.environment = {{"TS2_FAULT_WRITE", site.Root() + "/"},
+                         {"TS2_FAULT_WRITE_BYTES", "56"},
+                         {"TS2_FAULT_LOG", site.Log()}};
+  RunResult undo = RunProgram({"undo", site.Root()}, site.Cwd(), options);
+  ASSERT_FALSE(undo.signaled) << undo.err;
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  for (const std::string& page : kPages) EXPECT_EQ(Bytes(site.Path(page)), Page(page)) << page;
+  ASSERT_EQ(stat(site.Path("a.htm").c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, inode) << "given back in place";
+}
+
 // The choices file is the only file the tool writes outside a site.
 TEST(ChoicesFault, DiskFullKeepsTheOldFileAndIsNamed) {
   testing::TempDir dir;
