@@ -110,6 +110,24 @@ Descriptor LockIfIdle(const std::string& path) {
   return journal;
 }
 
+std::string LockSite(const std::string& site_root, Descriptor& lock) {
+  const std::string folder = SiteJournalFolder(site_root);
+  if (!MakeFolders(folder)) {
+    return "cannot make the journal folder " + folder + ": " + ErrorText(errno);
+  }
+  const std::string path = JoinPath(folder, "site.lock");
+  Descriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!file.IsOpen()) return "cannot open the lock " + path + ": " + ErrorText(errno);
+  // The lock belongs to the open file, so a second command in this very process is kept out
+  // as well; it goes with the process, so a killed command leaves none behind.
+  if (flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return "another command is running on " + site_root;
+    return "cannot lock " + path + ": " + ErrorText(errno);
+  }
+  lock = std::move(file);
+  return {};
+}
+
 bool IsFinished(const std::string& path) {
   Descriptor journal = LockIfIdle(path);
   if (!journal.IsOpen()) return false;

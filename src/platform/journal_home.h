@@ -46,6 +46,12 @@ std::vector<JournalEntry> EntriesOf(const std::string& site_folder);
 // journal cannot be opened, or when another command holds its lock: that command still runs.
 Descriptor LockIfIdle(const std::string& path);
 
+// Takes the lock of the site whose real top folder is site_root: one command at a time per
+// site, whichever front end started it. The lock lies beside the site's journals and is held
+// for as long as lock stays open. Returns an empty text on success, else why not: "another
+// command is running on SITE" while another command holds it.
+std::string LockSite(const std::string& site_root, Descriptor& lock);
+
 // Returns true if and only if the journal at path is idle and ended: its command finished.
 bool IsFinished(const std::string& path);
 

@@ -25,7 +25,8 @@ bool CanUndo(const std::string& folder_label) {
 
 void UndoCommand(JobHost& host, const std::string& folder_label) {
   std::string root = SiteRootOf(host, folder_label);
-  if (!root.empty()) Report(host, UndoLastCommand(root));
+  Descriptor lock;
+  if (!root.empty() && LockSiteForCommand(host, root, lock)) Report(host, UndoLastCommand(root));
 }
 
 }  // namespace ts2

@@ -7,6 +7,7 @@
 #include "lists/list_pages.h"
 #include "lists/validation_page.h"
 #include "platform/file_system.h"
+#include "platform/journal_home.h"
 #include "platform/journal_writer.h"
 #include "rename/filename_case.h"
 #include "stamps/stamps.h"
@@ -137,6 +138,13 @@ std::string SiteRootOf(JobHost& host, const std::string& folder_label) {
   return site.root;
 }
 
+bool LockSiteForCommand(JobHost& host, const std::string& root, Descriptor& lock) {
+  std::string error = LockSite(root, lock);
+  if (error.empty()) return true;
+  host.ReportProblem(root, error);
+  return false;
+}
+
 // The journal of one command over the site, and so the command's store: started before the
 // first change, ended (and its last problems reported) when the command is over.
 class CommandJournal {
@@ -252,7 +260,8 @@ void Process(Tool& tool, JobHost& host, const ProcessRequest& request) {
   if (request.FldrData.empty()) return;
   tool.job.Operations = &Operations();
   tool.job.SiteRoot = SiteRootOf(host, request.FldrData);
-  if (!tool.job.SiteRoot.empty()) {
+  Descriptor lock;
+  if (!tool.job.SiteRoot.empty() && LockSiteForCommand(host, tool.job.SiteRoot, lock)) {
     CommandJournal journal(tool, host, tool.job.SiteRoot, "process");
     CountPass(tool, host, false);
     RunPageJobs(tool, host, request);
@@ -293,11 +302,18 @@ bool RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label,
   if (folder_label.empty()) return false;
   tool.job.Operations = &Operations();
   tool.job.SiteRoot = SiteRootOf(host, folder_label);
+  // Statistics change nothing and need no lock: they may look at a site another command
+  // changes.
+  const bool changes = operation != Operation::kFileStats;
+  Descriptor lock;
+  if (!tool.job.SiteRoot.empty() && changes &&
+      !LockSiteForCommand(host, tool.job.SiteRoot, lock)) {
+    host.SetTitle(kIdleTitle);
+    return false;
+  }
   if (!tool.job.SiteRoot.empty()) {
     std::optional<CommandJournal> journal;
-    if (operation != Operation::kFileStats) {
-      journal.emplace(tool, host, tool.job.SiteRoot, RowOf(operation).command);
-    }
+    if (changes) journal.emplace(tool, host, tool.job.SiteRoot, RowOf(operation).command);
     CountPass(tool, host, all_files);
     RunWalk(tool, host, operation, all_files);
   }

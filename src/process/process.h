@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "links/link_check.h"
+#include "platform/descriptor.h"
 #include "walk/job_host.h"
 #include "walk/tool.h"
 #include "walk/walker.h"
@@ -59,5 +60,10 @@ SiteRoot ResolveSiteRoot(const std::string& folder_label);
 
 // Returns ResolveSiteRoot's root, after reporting its problem when there is no root.
 std::string SiteRootOf(JobHost& host, const std::string& folder_label);
+
+// Takes the lock of the site whose top folder is root for one command that changes it, held
+// while lock stays open. Returns false, having reported why, when the command must not run:
+// another command, from either front end, is running on the site.
+bool LockSiteForCommand(JobHost& host, const std::string& root, Descriptor& lock);
 
 }  // namespace ts2
