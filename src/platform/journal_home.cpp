@@ -33,18 +33,64 @@ std::string Hex(std::uint64_t value) {
 
 bool MakeFolder(const std::string& path) {
   if (mkdir(path.c_str(), 0700) == 0) return true;
+  if (errno != EEXIST) return false;
   struct stat st {};
-  return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (stat(path.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) return true;
+  // "File exists" would name no cause: the name is taken by something that is no folder.
+  errno = ENOTDIR;
+  return false;
+}
+
+// Returns path as RealPath does, also when its last names do not exist yet: the longest part
+// that exists is resolved, the rest is kept as written.
+std::string RealPathOfMaybeMissing(const std::string& path) {
+  std::string missing;
+  std::string existing = path;
+  while (existing.size() > 1 && KindOf(existing) == PathKind::kMissing) {
+    const std::size_t slash = existing.rfind('/');
+    if (slash == std::string::npos) break;
+    missing = existing.substr(slash) + missing;
+    existing = slash == 0 ? "/" : existing.substr(0, slash);
+  }
+  std::string real = RealPath(existing);
+  if (real == "/" && !missing.empty()) return missing;
+  return real + missing;
+}
+
+// Returns the first folder on path that is something else, or path itself.
+std::string NotAFolderOn(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    const PathKind kind = KindOf(part);
+    if (kind != PathKind::kFolder && kind != PathKind::kMissing) return part;
+  }
+  return path;
+}
+
+// True when path is folder or lies below it; both real paths.
+bool IsWithin(const std::string& path, const std::string& folder) {
+  if (folder == "/") return true;
+  return path == folder || (path.starts_with(folder) && path[folder.size()] == '/');
+}
+
+bool ParseLimit(const char* text, std::int64_t& limit) {
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < 0) return false;
+  limit = value;
+  return true;
 }
 
 std::string SitesFolder() { return JoinPath(JournalHome(), "sites"); }
 
 std::int64_t JournalLimit() {
   const char* text = std::getenv("TESSARINE2_JOURNAL_LIMIT");
-  if (text == nullptr || *text == '\0') return kDefaultLimit;
-  char* end = nullptr;
-  long long value = std::strtoll(text, &end, 10);
-  return (end != nullptr && *end == '\0' && value >= 0) ? value : kDefaultLimit;
+  std::int64_t limit = kDefaultLimit;
+  if (text != nullptr && *text != '\0' && !ParseLimit(text, limit)) return kDefaultLimit;
+  return limit;
 }
 
 }  // namespace
@@ -86,6 +132,25 @@ bool MakeFolders(const std::string& path) {
   return MakeFolder(path);
 }
 
+std::string JournalPlacementRefusal(const std::string& site_root) {
+  const std::string home = RealPathOfMaybeMissing(JournalHome());
+  const std::string site = RealPath(site_root);
+  if (IsWithin(home, site)) {
+    return "the journal folder " + home + " lies inside the site; nothing done (set XDG_STATE_HOME "
+           "to a folder outside it)";
+  }
+  if (IsWithin(site, home)) return "the site lies inside the journal folder " + home + "; nothing done";
+  return {};
+}
+
+std::string JournalLimitProblem() {
+  const char* text = std::getenv("TESSARINE2_JOURNAL_LIMIT");
+  std::int64_t limit = 0;
+  if (text == nullptr || *text == '\0' || ParseLimit(text, limit)) return {};
+  return std::string("not a number of bytes: \"") + text + "\"; the limit stays " +
+         std::to_string(kDefaultLimit) + " bytes";
+}
+
 std::string JournalName(std::int64_t started_ns) {
   std::string stamp = std::to_string(started_ns);
   stamp.insert(0, 20 - std::min<std::size_t>(20, stamp.size()), '0');
@@ -111,9 +176,11 @@ Descriptor LockIfIdle(const std::string& path) {
 }
 
 std::string LockSite(const std::string& site_root, Descriptor& lock) {
+  if (std::string refusal = JournalPlacementRefusal(site_root); !refusal.empty()) return refusal;
   const std::string folder = SiteJournalFolder(site_root);
   if (!MakeFolders(folder)) {
-    return "cannot make the journal folder " + folder + ": " + ErrorText(errno);
+    return "cannot make the journal folder " + folder + ": " +
+           (errno == ENOTDIR ? NotAFolderOn(folder) + " is not a folder" : ErrorText(errno));
   }
   const std::string path = JoinPath(folder, "site.lock");
   Descriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));

@@ -25,8 +25,17 @@ std::string SiteJournalFolder(const std::string& site_root);
 std::vector<std::string> SiteJournalFolders();
 
 // Makes path and every missing folder above it, each 0700. Returns true if and only if path
-// is a folder then.
+// is a folder then; errno is ENOTDIR when a file stands where a folder must be.
 bool MakeFolders(const std::string& path);
+
+// Returns why journals over the site whose top folder is site_root cannot be kept, or an empty
+// text: the folder of the journals lies inside the site (a rename of the site's files would
+// take the journals along, and every command would walk them), or the site inside it.
+std::string JournalPlacementRefusal(const std::string& site_root);
+
+// Returns what is wrong with TESSARINE2_JOURNAL_LIMIT, or an empty text when it is unset or a
+// number of bytes.
+std::string JournalLimitProblem();
 
 // Returns the name of the journal of a command started at started_ns by this process; names
 // sort as their commands started.

@@ -140,7 +140,13 @@ std::string SiteRootOf(JobHost& host, const std::string& folder_label) {
 
 bool LockSiteForCommand(JobHost& host, const std::string& root, Descriptor& lock) {
   std::string error = LockSite(root, lock);
-  if (error.empty()) return true;
+  if (error.empty()) {
+    // A limit that cannot be read is named; the command still runs, under the default.
+    if (std::string problem = JournalLimitProblem(); !problem.empty()) {
+      host.ReportProblem("TESSARINE2_JOURNAL_LIMIT", problem);
+    }
+    return true;
+  }
   host.ReportProblem(root, error);
   return false;
 }

@@ -111,13 +111,15 @@ class StampsThroughCli : public ::testing::Test {
   }
 
   TempDir site;
+  // Runs start beside the site: their journals go below the folder a run starts in.
+  TempDir cwd;
   std::string top_page;
   std::string top_want;
   std::string news_page;
 };
 
 TEST_F(StampsThroughCli, EveryStampShowsItsSizeOrDate) {
-  CliRun run = RunCli({"process", site / "index.htm", "--stamps"}, site.path());
+  CliRun run = RunCli({"process", site / "index.htm", "--stamps"}, cwd.path());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
@@ -142,7 +144,7 @@ TEST_F(StampsThroughCli, UnixPageKeepsItsLfEnding) {
   const std::string page = "<p>\n<!-- FileUpdate:docs/a.htm -->?<!-- /FileUpdate -->\n"
                            "<!-- FileSize:ThisFile -->?<!-- /FileSize -->\n\n";
   WriteFile(site / "unix.htm", page);
-  CliRun run = RunCli({"process", site / "index.htm", "--stamps"}, site.path());
+  CliRun run = RunCli({"process", site / "index.htm", "--stamps"}, cwd.path());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile(site / "unix.htm"),
             "<p>\n<!-- FileUpdate:docs/a.htm -->05th January, 2001<!-- /FileUpdate -->\n"
