@@ -34,7 +34,7 @@ PathInfo DirectPageStore::InfoOf(const std::string& path) { return ts2::InfoOf(p
 std::string DirectPageStore::ReplacePage(const std::string& path, std::string_view head,
                                          std::string_view tail, const TextAsRead*,
                                          PageTimes* times, const PageWriteOptions*) {
-  return ReplaceThroughTemporary(path, head, tail, true, times);
+  return ReplaceThroughTemporary(path, head, tail, true, times, {});
 }
 
 std::string DirectPageStore::RenameInFolder(const std::string& folder,

@@ -70,16 +70,16 @@ bool ListingBefore(std::string_view a, std::string_view b) {
 }
 
 Listing ListFiles(const std::string& folder, ListMode mode) {
-  FolderListing whole = ListFolder(folder, mode, false);
+  FolderListing whole = ListFolder(folder, mode);
   return {std::move(whole.files), std::move(whole.error)};
 }
 
 Listing ListSubfolders(const std::string& folder) {
-  FolderListing whole = ListFolder(folder, ListMode::kAllFiles, false);
+  FolderListing whole = ListFolder(folder, ListMode::kAllFiles);
   return {std::move(whole.subfolders), std::move(whole.error)};
 }
 
-FolderListing ListFolder(const std::string& folder, ListMode mode, bool remove_temporaries) {
+FolderListing ListFolder(const std::string& folder, ListMode mode) {
   FolderListing listing;
   std::vector<std::string> texts;
   FolderHandle dir = FolderHandle::ToList(folder);
@@ -90,14 +90,7 @@ FolderListing ListFolder(const std::string& folder, ListMode mode, bool remove_t
   const int dir_fd = dir.Fd();
   while (const dirent* entry = dir.Next()) {
     std::string_view name = entry->d_name;
-    if (name.front() == '.') {
-      struct stat st {};
-      if (remove_temporaries && IsTemporaryName(name) &&
-          fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-          unlinkat(dir_fd, entry->d_name, 0) == 0) {
-        listing.removed.push_back(JoinPath(folder, name));
-      }
-    } else {
+    if (name.front() != '.') {
       EntryKind kind = KindOfEntry(dir_fd, *entry);
       if (kind == EntryKind::kFolder) {
         listing.subfolders.emplace_back(name);
@@ -121,10 +114,6 @@ bool IsPageName(std::string_view name) { return PageGroup(name) >= 0; }
 bool IsTemporaryName(std::string_view name) {
   return name.size() == 11 && name.substr(0, 5) == ".ts2-" &&
          name.find('/') == std::string_view::npos;
-}
-
-std::vector<std::string> RemoveLeftoverTemporaries(const std::string& folder) {
-  return ListFolder(folder, ListMode::kPages, true).removed;
 }
 
 PathKind KindOf(const std::string& path) {

@@ -37,14 +37,14 @@ bool IsMarkupPage(std::string_view path);
 Listing ListSubfolders(const std::string& folder);
 
 // A folder read once for the walker: its files as ListFiles gives them and its subfolders as
-// ListSubfolders does, and, when asked, the leftover temporary files removed on the way.
+// ListSubfolders does. Hidden names are left alone: a file is never removed for the shape of
+// its name, only the temporary files a journal recorded are, by its roll-back.
 struct FolderListing {
   std::vector<std::string> files;
   std::vector<std::string> subfolders;
-  std::vector<std::string> removed;
   std::string error;
 };
-FolderListing ListFolder(const std::string& folder, ListMode mode, bool remove_temporaries);
+FolderListing ListFolder(const std::string& folder, ListMode mode);
 
 // Orders names as every listing does: ASCII letters upper-cased first, then the bytes themselves.
 bool ListingBefore(std::string_view a, std::string_view b);
@@ -55,9 +55,6 @@ bool IsPageName(std::string_view name);
 
 // Returns true if and only if name has the form of our temporary files (".ts2-" + 6 characters).
 bool IsTemporaryName(std::string_view name);
-
-// Removes the temporary files that an interrupted run left in folder; returns the paths removed.
-std::vector<std::string> RemoveLeftoverTemporaries(const std::string& folder);
 
 enum class PathKind { kMissing, kFile, kFolder, kOther };
 

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
 #include "platform/content_hash.h"
 #include "platform/descriptor.h"
+#include "platform/error_text.h"
 
 namespace ts2 {
 namespace {
@@ -124,6 +126,7 @@ bool ReadRecordFields(std::string_view fields, std::int64_t at, std::int64_t len
     case RecordKind::kListPageBefore:
       return ReadOriginalFields(fields, at, length, record);
     case RecordKind::kListPageCreated:
+    case RecordKind::kTemporary:
       return reader.Text(record.path);
     case RecordKind::kListPageWritten:
       return reader.Text(record.path) && reader.Number(record.new_length) &&
@@ -151,6 +154,7 @@ bool IsKnownKind(char kind) {
     case RecordKind::kListPageWritten:
     case RecordKind::kRename:
     case RecordKind::kFolderTimes:
+    case RecordKind::kTemporary:
     case RecordKind::kEnd:
       return true;
   }
@@ -203,6 +207,7 @@ std::string RecordFields(const Record& record) {
       if (record.kind == RecordKind::kPageFromKept) PutNumber(fields, record.keep);
       break;
     case RecordKind::kListPageCreated:
+    case RecordKind::kTemporary:
       PutText(fields, record.path);
       break;
     case RecordKind::kListPageWritten:
@@ -289,6 +294,18 @@ bool EndsWithItsEnd(int fd) {
                    static_cast<std::int64_t>(end.size()), kJournal)
              .empty() &&
          tail == end;
+}
+
+std::string AppendRecordAt(int fd, std::int64_t& at, RecordKind kind, std::string_view fields) {
+  std::string record = RecordFrame(kind, static_cast<std::int64_t>(fields.size()));
+  record.append(fields);
+  PutNumber(record, static_cast<std::int64_t>(ContentHash(fields)));
+  // Whatever a record cut short left behind the last whole one goes first.
+  if (ftruncate(fd, at) != 0) return ErrorText(errno);
+  if (std::string error = WriteAllAt(fd, record, at); !error.empty()) return error;
+  if (fdatasync(fd) != 0) return ErrorText(errno);
+  at += static_cast<std::int64_t>(record.size());
+  return {};
 }
 
 void AppendEnd(int fd, std::int64_t whole_end, std::int64_t token) {

@@ -40,6 +40,9 @@ enum class RecordKind : char {
   // a folder in whose names the command made a change: path, its time before (s, ns), its
   // time when the command ended (s, ns)
   kFolderTimes = 'F',
+  // a temporary file about to be made beside a page, under this name, which did not exist:
+  // path. Only a temporary so recorded is ever removed, by a roll-back
+  kTemporary = 'T',
   // the command ended: the header's token
   kEnd = 'E',
 };
@@ -112,6 +115,10 @@ JournalData ReadJournal(int fd);
 // Returns true when the journal open at fd ends with its own end record; false when it does
 // not, or when it has no token to tell it by (a reader must then read it whole).
 bool EndsWithItsEnd(int fd);
+
+// Appends a record of kind with fields to the journal open at fd at at, the end of its last
+// whole record, makes it durable, and moves at behind it. Returns an empty text on success.
+std::string AppendRecordAt(int fd, std::int64_t& at, RecordKind kind, std::string_view fields);
 
 // Ends the journal open at fd right behind its last whole record, at whole_end, and makes that
 // durable: a record cut short in between would hide the end from every reader.

@@ -118,7 +118,7 @@ std::string SiteJournalFolder(const std::string& site_root) {
 std::vector<std::string> SiteJournalFolders() {
   std::vector<std::string> folders;
   // Listed as the walker lists a folder: the site folders are never hidden, nor links.
-  for (const std::string& site : ListFolder(SitesFolder(), ListMode::kAllFiles, false).subfolders) {
+  for (const std::string& site : ListFolder(SitesFolder(), ListMode::kAllFiles).subfolders) {
     folders.push_back(JoinPath(SitesFolder(), site));
   }
   return folders;
@@ -159,7 +159,7 @@ std::string JournalName(std::int64_t started_ns) {
 
 std::vector<JournalEntry> EntriesOf(const std::string& site_folder) {
   std::vector<JournalEntry> entries;
-  for (const std::string& name : ListFolder(site_folder, ListMode::kAllFiles, false).files) {
+  for (const std::string& name : ListFolder(site_folder, ListMode::kAllFiles).files) {
     if (!name.ends_with(kSuffix)) continue;
     JournalEntry entry{JoinPath(site_folder, name), name, 0};
     struct stat st {};

@@ -122,7 +122,8 @@ bool RestoresInPlace(const std::string& path) {
   return st.st_nlink > 1 || !FolderWriteRefusal(FolderOfPath(path)).empty();
 }
 
-std::string RestoreBytes(const Record& record, const std::string& bytes) {
+std::string RestoreBytes(const Record& record, const std::string& bytes,
+                         const std::string& temporary) {
   struct stat st {};
   const bool is_file = lstat(record.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   // Asked before the page is made writable: a page the folder keeps is written as it stands.
@@ -132,7 +133,7 @@ std::string RestoreBytes(const Record& record, const std::string& bytes) {
     chmod(record.path.c_str(), static_cast<mode_t>(record.mode & 07777) | S_IWUSR);
   }
   if (std::string error = in_place ? OverwriteInPlace(record.path, bytes)
-                                   : ReplaceByRename(record.path, bytes);
+                                   : ReplaceByRename(record.path, bytes, temporary);
       !error.empty()) {
     return error;
   }

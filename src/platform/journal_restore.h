@@ -57,9 +57,11 @@ bool RestoresInPlace(const std::string& path);
 
 // Gives path bytes, and the mode and time of record, replacing it whole, or in place where
 // RestoresInPlace says; only a rollback writes one in place here, and a rollback cut short runs
-// again at the next start (undo goes through a journal of its own for them). Returns an empty
-// text on success, else what failed.
-std::string RestoreBytes(const Record& record, const std::string& bytes);
+// again at the next start (undo goes through a journal of its own for them). A whole
+// replacement goes through the temporary file named temporary, which a journal recorded (see
+// ReplaceThroughTemporary). Returns an empty text on success, else what failed.
+std::string RestoreBytes(const Record& record, const std::string& bytes,
+                         const std::string& temporary);
 
 // Gives the page at record.path the mode and modification time it had before record's change,
 // where they differ, and leaves its bytes alone. Returns an empty text on success, else what

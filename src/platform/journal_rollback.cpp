@@ -1,5 +1,6 @@
 #include "platform/journal_rollback.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/journal_format.h"
 #include "platform/journal_home.h"
+#include "platform/replace_file.h"
 
 namespace ts2 {
 namespace {
@@ -57,9 +59,9 @@ struct RollBackCounts {
 // last of its changes; the bytes it has now are saved aside first. Returns false when the file
 // is neither back nor its bytes before saved aside and named: the journal must then stay, for
 // the next start to try again.
-bool RollBackFile(int fd, const std::string& journal_name, const std::string& path,
-                  const Record& last, const FileState& now, RollBackCounts& counts,
-                  FolderTimes& folder_times, JournalReport& report) {
+bool RollBackFile(int fd, std::int64_t& whole_end, const std::string& journal_name,
+                  const std::string& path, const Record& last, const FileState& now,
+                  RollBackCounts& counts, FolderTimes& folder_times, JournalReport& report) {
   const bool created = last.kind == RecordKind::kListPageCreated;
   // Only the last change can have been cut short: the page had what that change started from.
   std::string original;
@@ -84,7 +86,14 @@ bool RollBackFile(int fd, const std::string& journal_name, const std::string& pa
     if (unlink(path.c_str()) != 0) error = "cannot remove: " + ErrorText(errno);
     if (error.empty()) ++counts.removed;
   } else {
-    error = RestoreBytes(last, original);
+    // The temporary file a restore may go through is journaled first, in the journal being
+    // rolled back: a roll-back cut short leaves none that the next one does not remove.
+    Record note;
+    note.kind = RecordKind::kTemporary;
+    note.path = TemporaryNameBeside(path);
+    error = AppendRecordAt(fd, whole_end, RecordKind::kTemporary, RecordFields(note));
+    if (!error.empty()) error = "cannot journal a temporary file: " + error;
+    if (error.empty()) error = RestoreBytes(last, original, note.path);
     if (error.empty()) ++counts.restored;
   }
   if (error.empty()) {
@@ -107,12 +116,27 @@ bool RollBackFile(int fd, const std::string& journal_name, const std::string& pa
   return true;
 }
 
-// Rolls back one unfinished journal, held locked by fd; the caller ends or removes it when
-// this returns true, and keeps it for the next start when a file is neither back nor saved.
-bool RollBack(int fd, const std::string& name, const JournalData& data, JournalReport& report) {
+// Removes the temporary files that the journal's command recorded before it made them and
+// left behind; a file of another name, or one that is no regular file, is never touched.
+void RemoveRecordedTemporaries(const JournalData& data, FolderTimes& folder_times) {
+  for (const Record& record : data.records) {
+    if (record.kind != RecordKind::kTemporary) continue;
+    struct stat st {};
+    if (lstat(record.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    folder_times.Keep(FolderOfPath(record.path));
+    unlink(record.path.c_str());
+  }
+}
+
+// Rolls back one unfinished journal, held locked by fd, whose last whole record ends at
+// whole_end; records it adds move whole_end on. The caller ends or removes it when this returns
+// true, and keeps it for the next start when a file is neither back nor saved.
+bool RollBack(int fd, std::int64_t& whole_end, const std::string& name, const JournalData& data,
+              JournalReport& report) {
   RollBackCounts counts;
   FolderTimes folder_times;
   bool done = true;
+  RemoveRecordedTemporaries(data, folder_times);
   for (const auto& [path, file] : RecordsByFile(data)) {
     if (file.changes.empty()) continue;
     const FileState now = StateOf(path);
@@ -129,7 +153,9 @@ bool RollBack(int fd, const std::string& name, const JournalData& data, JournalR
       continue;
     }
     if (last.kind == RecordKind::kListPageCreated && !now.exists) continue;
-    if (!RollBackFile(fd, name, path, last, now, counts, folder_times, report)) done = false;
+    if (!RollBackFile(fd, whole_end, name, path, last, now, counts, folder_times, report)) {
+      done = false;
+    }
   }
   folder_times.GiveBack(report.problems);
   const std::string rolled = done ? "rolled back the unfinished " : "rolled back in part the unfinished ";
@@ -159,13 +185,14 @@ JournalReport RecoverUnfinishedJournals() {
         unlink(entry.path.c_str());
         continue;
       }
-      if (!RollBack(journal.Get(), entry.name, data, report)) continue;
+      std::int64_t whole_end = data.whole_end;
+      if (!RollBack(journal.Get(), whole_end, entry.name, data, report)) continue;
       // The journal of an undo only guards the undo's writes; rolled back, it is no command to
       // undo, and the command it was undoing can be undone again.
       if (data.command == kUndoCommand) {
         unlink(entry.path.c_str());
       } else {
-        AppendEnd(journal.Get(), data.whole_end, data.token);
+        AppendEnd(journal.Get(), whole_end, data.token);
       }
     }
   }

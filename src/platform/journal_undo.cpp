@@ -15,6 +15,7 @@
 #include "platform/journal_home.h"
 #include "platform/journal_writer.h"
 #include "platform/rename.h"
+#include "platform/replace_file.h"
 
 namespace ts2 {
 namespace {
@@ -75,6 +76,8 @@ UndoPlan PlanOf(const JournalData& data) {
       plan.folders.push_back(&record);
       continue;
     }
+    // The command's temporary files are no files to give back.
+    if (record.kind == RecordKind::kTemporary) continue;
     FilePlan& file = plan.files[record.path];
     if (file.first == nullptr && record.kind != RecordKind::kListPageWritten) {
       file.first = &record;
@@ -160,6 +163,9 @@ struct InPlaceWrites {
   // short: a page written in part would be a state that no undo knows.
   std::optional<JournalWriter> journal;
   std::vector<const Record*> queued;
+  // The temporary file each other page is given back through, journaled there before it is
+  // made.
+  std::map<std::string, std::string> temporaries;
 };
 
 // Gives one file back the bytes, mode and time it had before the command, or removes the list
@@ -184,7 +190,8 @@ void RestoreFile(int journal_fd, const FilePlan& file, InPlaceWrites& in_place,
     } else {
       in_place.queued.push_back(record);
     }
-  } else if (error = RestoreBytes(*record, original); !error.empty()) {
+  } else if (error = RestoreBytes(*record, original, in_place.temporaries[record->path]);
+             !error.empty()) {
     report.problems.push_back({record->path, error});
   } else {
     ++counts.restored;

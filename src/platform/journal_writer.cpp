@@ -12,6 +12,7 @@
 #include "platform/journal_home.h"
 #include "platform/page_names.h"
 #include "platform/rename.h"
+#include "platform/replace_file.h"
 #include "platform/two_part_text.h"
 #include "platform/write_checks.h"
 
@@ -210,6 +211,15 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
                                                                 queued->mtime_nsec)
                         : std::pair<std::int64_t, std::int64_t>(st.st_mtim.tv_sec,
                                                                 st.st_mtim.tv_nsec);
+  // A page replaced through a temporary file: the file's name is journaled before it is made,
+  // so that a command cut short leaves none that the next start does not remove.
+  std::string temporary;
+  if (through_temporary && queued == nullptr) {
+    temporary = TemporaryNameBeside(path);
+    if (std::string error = NoteTemporary(temporary); !error.empty()) {
+      return error + "; not rewritten";
+    }
+  }
   QueuedPage::Change change;
   std::size_t keep = 0;
   if (std::string error = JournalChange(path, st, original, head, tail, old_time, change, keep);
@@ -227,8 +237,16 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   content.append(head);
   content.append(tail);
   if (times != nullptr) *times = {true, before_sec, now.tv_sec, now.tv_nsec};
-  TakeResults(batches_.Queue(id, path, through_temporary, keep, change, std::move(content), now));
+  TakeResults(batches_.Queue(id, path, temporary, keep, change, std::move(content), now));
   return {};
+}
+
+std::string JournalWriter::NoteTemporary(const std::string& path) {
+  if (!error_.empty()) return error_;
+  Record record;
+  record.kind = RecordKind::kTemporary;
+  record.path = path;
+  return file_.Append(RecordKind::kTemporary, RecordFields(record));
 }
 
 void JournalWriter::Flush() {

@@ -74,6 +74,13 @@ class JournalWriter final : public PageStore {
   void WriteHeld() override;
   void Flush() override;
 
+  // Records that a temporary file is about to be made at path, whose name no file holds: only
+  // a temporary so recorded is removed, by the roll-back of a command cut short. Durably: made
+  // durable before the file is made, by the sync before the next page write, or here.
+  std::string NoteTemporary(const std::string& path);
+  // Makes every record so far durable: the temporary files noted may be made then.
+  std::string SyncRecords() const { return file_.Sync(); }
+
 
   bool RememberWrittenPages() override;
   std::optional<FileSignature> WrittenSignature(const std::string& path) const override;

@@ -90,14 +90,15 @@ const QueuedPage* PageBatches::Queued(const FileId& id) const {
 }
 
 WriteResults PageBatches::Queue(const FileId& id, const std::string& path,
-                                bool through_temporary, std::size_t keep,
+                                const std::string& temporary, std::size_t keep,
                                 const QueuedPage::Change& change, std::string content,
                                 const timespec& when) {
   auto [place, added] = pending_.try_emplace(id);
   QueuedPage& page = place->second;
   if (added) {
     page.path = path;
-    page.through_temporary = through_temporary;
+    page.through_temporary = !temporary.empty();
+    page.temporary = temporary;
   } else {
     pending_bytes_ -= static_cast<std::int64_t>(page.content.size());
   }
@@ -171,7 +172,7 @@ void PageBatches::WriteThroughTemporary(const QueuedPage& page, std::string_view
     joined.append(head).append(tail);
     whole = joined;
   }
-  std::string error = ReplaceByRename(page.path, whole);
+  std::string error = ReplaceByRename(page.path, whole, page.temporary);
   if (error.empty() && utimensat(AT_FDCWD, page.path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
     error = "cannot set the modification time: " + ErrorText(errno);
   }

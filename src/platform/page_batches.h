@@ -43,6 +43,7 @@ struct QueuedPage {
   };
   std::vector<Change> changes;
   bool through_temporary = false;  // a page with other hard links keeps them as they were
+  std::string temporary;           // then the temporary file's name, journaled before it is made
 };
 
 // What writing pages came to, kept apart while they are written in the background.
@@ -69,7 +70,7 @@ class PageBatches {
   // Queues content as the new text of the page at path, the file id, journaled by change and
   // dated when; a page queued already keeps its path and way of writing and gets keep. Seals
   // the batch when that fills it; returns what the batch before it came to then.
-  WriteResults Queue(const FileId& id, const std::string& path, bool through_temporary,
+  WriteResults Queue(const FileId& id, const std::string& path, const std::string& temporary,
                      std::size_t keep, const QueuedPage::Change& change, std::string content,
                      const timespec& when);
 

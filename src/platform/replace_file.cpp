@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <random>
 
 #include "platform/descriptor.h"
 #include "platform/error_text.h"
@@ -24,11 +25,30 @@ mode_t NewFileMode() {
   return mode;
 }
 
+constexpr std::string_view kTemporaryStart = ".ts2-";
+
 }  // namespace
+
+std::string TemporaryNameBeside(const std::string& path) {
+  static constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static thread_local std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+  const std::string folder = FolderOfPath(path);
+  std::string temporary;
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string name(kTemporaryStart);
+    for (int i = 0; i < 6; ++i) name.push_back(kLetters[pick(random)]);
+    temporary = folder == "." ? name : JoinPath(folder, name);
+    struct stat st {};
+    if (lstat(temporary.c_str(), &st) != 0 && errno == ENOENT) break;
+  }
+  return temporary;
+}
 
 std::string ReplaceThroughTemporary(const std::string& path, std::string_view head,
                                     std::string_view tail, bool page_must_exist,
-                                    PageTimes* times) {
+                                    PageTimes* times, const std::string& temporary) {
   struct stat old {};
   bool exists = lstat(path.c_str(), &old) == 0;
   if (!exists && (errno != ENOENT || page_must_exist)) {
@@ -40,8 +60,16 @@ std::string ReplaceThroughTemporary(const std::string& path, std::string_view he
   std::string folder = FolderOfPath(path);
   if (std::string refusal = FolderWriteRefusal(folder); !refusal.empty()) return refusal;
 
-  std::string temp = folder == "." ? std::string(".ts2-XXXXXX") : JoinPath(folder, ".ts2-XXXXXX");
-  Descriptor fd(mkostemp(temp.data(), O_CLOEXEC));
+  std::string temp = temporary;
+  Descriptor fd;
+  if (temp.empty()) {
+    temp = folder == "." ? std::string(".ts2-XXXXXX") : JoinPath(folder, ".ts2-XXXXXX");
+    fd = Descriptor(mkostemp(temp.data(), O_CLOEXEC));
+  } else {
+    // O_EXCL: a file that took the recorded name since is never written, nor later removed
+    // as ours.
+    fd = Descriptor(open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  }
   if (!fd.IsOpen()) return "cannot create a temporary file: " + ErrorText(errno);
 
   std::string error = WriteAll(fd.Get(), head);
@@ -73,12 +101,13 @@ std::string ReplaceThroughTemporary(const std::string& path, std::string_view he
   return {};
 }
 
-std::string ReplaceByRename(const std::string& path, std::string_view content) {
-  return ReplaceThroughTemporary(path, content, {}, true, nullptr);
+std::string ReplaceByRename(const std::string& path, std::string_view content,
+                            const std::string& temporary) {
+  return ReplaceThroughTemporary(path, content, {}, true, nullptr, temporary);
 }
 
 std::string WriteWholeFile(const std::string& path, std::string_view content) {
-  return ReplaceThroughTemporary(path, content, {}, false, nullptr);
+  return ReplaceThroughTemporary(path, content, {}, false, nullptr, {});
 }
 
 }  // namespace ts2

@@ -10,17 +10,25 @@
 // over it; a crash leaves the old file or the new one, never a cut one.
 namespace ts2 {
 
-// Replaces the file at path by head followed by tail through a temporary file. A file that is
-// not there is refused when page_must_exist, else made with mode 0666 less the umask; a
-// symbolic link, a file without write permission and a folder without write bit are refused.
-// Returns an empty text on success, else what failed; the file is then left as it was. times,
-// when given and the file was replaced, gets its times before and after.
+// Returns a name for a temporary file beside path, hidden (".ts2-" and six letters or digits)
+// and taken by no file now: a journal records it before the file is made.
+std::string TemporaryNameBeside(const std::string& path);
+
+// Replaces the file at path by head followed by tail through a temporary file: the one named
+// temporary, which must not exist (a name a journal recorded, made only if it is still free),
+// or, when temporary is empty, a fresh one that nothing records. A file that is not there is
+// refused when page_must_exist, else made with mode 0666 less the umask; a symbolic link, a
+// file without write permission and a folder without write bit are refused. Returns an empty
+// text on success, else what failed; the file is then left as it was. times, when given and
+// the file was replaced, gets its times before and after.
 std::string ReplaceThroughTemporary(const std::string& path, std::string_view head,
                                     std::string_view tail, bool page_must_exist,
-                                    PageTimes* times);
+                                    PageTimes* times, const std::string& temporary);
 
-// Replaces the existing file at path by content through a temporary file.
-std::string ReplaceByRename(const std::string& path, std::string_view content);
+// Replaces the existing file at path by content through the temporary file named temporary
+// (see ReplaceThroughTemporary).
+std::string ReplaceByRename(const std::string& path, std::string_view content,
+                            const std::string& temporary);
 
 // Creates or replaces the file at path with content through a temporary file.
 std::string WriteWholeFile(const std::string& path, std::string_view content);

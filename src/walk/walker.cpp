@@ -46,10 +46,8 @@ namespace {
 
 void WalkTree(Tool& tool, JobHost& host, const std::string& folder, Operation operation,
               bool all_files) {
-  // Listed whole before the first visit: a visitor may rename the file it is given. The
-  // counting pass opens every run, so it also clears what an interrupted earlier run left.
-  FolderListing listing = ListFolder(folder, all_files ? ListMode::kAllFiles : ListMode::kPages,
-                                     operation == Operation::kCount);
+  // Listed whole before the first visit: a visitor may rename the file it is given.
+  FolderListing listing = ListFolder(folder, all_files ? ListMode::kAllFiles : ListMode::kPages);
   if (!listing.error.empty()) {
     host.ReportProblem(folder, "cannot list the folder: " + listing.error);
     return;

@@ -1,10 +1,12 @@
 #include "platform/file_system.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
+#include <filesystem>
 
 #include "platform/direct_store.h"
 #include "platform/error_text.h"
@@ -71,17 +73,6 @@ TEST(Listing, AFolderThatCannotBeReadGivesItsError) {
   EXPECT_EQ(listing.error, ErrorText(ENOENT));
 }
 
-TEST(Temporaries, OnlyNamesOfOurOwnFormAreRemoved) {
-  TempDir dir;
-  for (const char* name : {".ts2-abc123", ".ts2-abc", ".ts2-abc1234", "ts2-abc123", "keep.htm"}) {
-    WriteFile(dir / name, "x");
-  }
-  EXPECT_EQ(RemoveLeftoverTemporaries(dir.path()), (Names{dir / ".ts2-abc123"}));
-  EXPECT_EQ(access((dir / ".ts2-abc").c_str(), F_OK), 0);
-  EXPECT_EQ(access((dir / ".ts2-abc1234").c_str(), F_OK), 0);
-  EXPECT_EQ(access((dir / "keep.htm").c_str(), F_OK), 0);
-}
-
 TEST(Reading, ReadsTheWholeFileWhateverItHolds) {
   TempDir dir;
   std::string bytes("a\0b\r\n\xff", 6);
@@ -113,8 +104,11 @@ TEST(Replacing, WritesTheBytesKeepsTheModeAndLeavesNoTemporaryFile) {
   struct stat st {};
   ASSERT_EQ(stat((dir / "p.htm").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(ListFiles(dir.path(), ListMode::kAllFiles).names, (Names{"p.htm"}));
-  EXPECT_TRUE(RemoveLeftoverTemporaries(dir.path()).empty());
+  Names all;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    all.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(all, (Names{"p.htm"}));
 }
 
 TEST(Replacing, ARefusedPageIsLeftAsItWas) {

@@ -129,13 +129,16 @@ TEST_F(WalkTest, CountingPassShowsTheCountingCaptionForEveryFile) {
             (Names{"Tessarine 2: Counting Files( 1 )", "Tessarine 2: Counting Files( 2 )"}));
 }
 
-TEST_F(WalkTest, CountingPassRemovesWhatAnInterruptedRunLeft) {
+// What a killed command left is removed by the roll-back of its journal, from its records; a
+// walk removes nothing for the shape of a name.
+TEST_F(WalkTest, NoWalkRemovesAFileForTheShapeOfItsName) {
   WriteFile(dir / "a.htm", "x");
-  WriteFile(dir / "s/.ts2-Ab12Cd", "half");
-  WriteFile(dir / "s/.ts2-keep", "not ours");
+  WriteFile(dir / "s/.ts2-Ab12Cd", "the user's");
+  WriteFile(dir / "s/.ts2-keep", "the user's");
   Walk(Operation::kCount, false);
-  EXPECT_EQ(access((dir / "s/.ts2-Ab12Cd").c_str(), F_OK), -1);
-  EXPECT_EQ(access((dir / "s/.ts2-keep").c_str(), F_OK), 0);
+  Walk(Operation::kCount, true);
+  EXPECT_EQ(ReadFile(dir / "s/.ts2-Ab12Cd"), "the user's");
+  EXPECT_EQ(ReadFile(dir / "s/.ts2-keep"), "the user's");
 }
 
 TEST_F(WalkTest, RenamingDuringTheWalkNeitherSkipsNorRepeats) {

@@ -11,6 +11,8 @@
 //                             fits and
 //                             the next fails with ENOSPC
 //   TS2_FAULT_RENAME          rename()/renameat()/renameat2() onto these paths fails with EIO
+//   TS2_FAULT_KILL_ON_RENAME  rename()/renameat()/renameat2() onto these paths kills the
+//                             program (SIGKILL) before the rename: a command cut short there
 //   TS2_FAULT_LIST            opendir() of these folders fails with EACCES
 //   TS2_FAULT_READDIR         readdir() of these folders fails with EIO after the first name
 //   TS2_FAULT_REMOVE_ON_OPEN  lines "TRIGGER\tVICTIM": opening TRIGGER first removes VICTIM
@@ -28,6 +30,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -173,8 +176,9 @@ long long WriteAllowance(int fd, std::size_t count, long long offset) {
   return allowed;
 }
 
-bool RenameFails(int dir_fd, const char* to) {
-  if (to == nullptr || std::getenv("TS2_FAULT_RENAME") == nullptr) return false;
+// True when the target of a rename is one of the paths in variable; logged as kind.
+bool RenameMeets(const char* variable, const char* kind, int dir_fd, const char* to) {
+  if (to == nullptr || std::getenv(variable) == nullptr) return false;
   char path[PATH_MAX + 1];
   if (to[0] == '/' || dir_fd == AT_FDCWD) {
     if (std::strlen(to) > PATH_MAX) return false;
@@ -186,9 +190,14 @@ bool RenameFails(int dir_fd, const char* to) {
     path[used] = '/';
     std::strcpy(path + used + 1, to);
   }
-  if (!Listed("TS2_FAULT_RENAME", path)) return false;
-  Log("rename", path);
+  if (!Listed(variable, path)) return false;
+  Log(kind, path);
   return true;
+}
+
+bool RenameFails(int dir_fd, const char* to) {
+  if (RenameMeets("TS2_FAULT_KILL_ON_RENAME", "kill", dir_fd, to)) raise(SIGKILL);
+  return RenameMeets("TS2_FAULT_RENAME", "rename", dir_fd, to);
 }
 
 mode_t ModeArgument(int flags, va_list args) {
