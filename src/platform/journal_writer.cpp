@@ -1,9 +1,11 @@
 #include "platform/journal_writer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/content_hash.h"
@@ -226,6 +228,7 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
       !error.empty()) {
     return error;
   }
+  NoteFileSystem(st.st_dev, path);
   // Lookups see the page dated now from here on, written or still queued.
   const std::int64_t before_sec = original.held_time ? original.held_time->first : old_time.first;
   if (queued == nullptr && !through_temporary &&
@@ -272,9 +275,12 @@ std::string JournalWriter::NoteListPageOpen(const std::string& path) {
     if (errno != ENOENT) return ErrorText(errno);
     NoteFolderChange(FolderOfPath(path));
     record.kind = RecordKind::kListPageCreated;
+    // Durable before the page is made: a power cut may leave it cut short, and only this
+    // record has the roll-back remove it.
     if (std::string error = file_.Append(record.kind, RecordFields(record)); !error.empty()) {
       return error;
     }
+    if (std::string error = file_.Sync(); !error.empty()) return error;
     page.created = true;
     open_list_ = std::move(page);
     return {};
@@ -536,6 +542,38 @@ std::vector<PageProblem> JournalWriter::TakeProblems() {
   return taken;
 }
 
+void JournalWriter::NoteFileSystem(dev_t dev, const std::string& path) {
+  if (file_systems_.count(dev) != 0) return;
+  // Opened now, while the file is surely there.
+  file_systems_.emplace(dev, Descriptor(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC |
+                                                             O_NOCTTY | O_NONBLOCK)));
+}
+
+std::string JournalWriter::SyncPages() {
+  // The list pages lie in the site's top folder.
+  struct stat st {};
+  if (stat(site_root_.c_str(), &st) == 0) NoteFileSystem(st.st_dev, site_root_);
+  // Only for measuring what durability costs: a crash may then lose pages.
+  static const bool kNoSync = [] {
+    const char* text = std::getenv("TESSARINE2_JOURNAL_NO_SYNC");
+    return text != nullptr &&
+           (std::string_view(text) == "1" || std::string_view(text) == "pages");
+  }();
+  // One sync of each file system writes its pages' blocks out together and flushes the disk
+  // once; a sync of each page would flush the disk once a page, many times slower.
+  std::string error;
+  for (const auto& [dev, fd] : file_systems_) {
+    if (error.empty() && !kNoSync && (!fd.IsOpen() || syncfs(fd.Get()) != 0)) {
+      error = "cannot make the pages durable: " +
+              (!fd.IsOpen() ? std::string("no file on their disk could be opened")
+                            : ErrorText(errno)) +
+              "; the next start checks them against the journal";
+    }
+  }
+  file_systems_.clear();
+  return error;
+}
+
 std::vector<PageProblem> JournalWriter::Finish() {
   if (finished_) return TakeProblems();
   finished_ = true;
@@ -544,6 +582,10 @@ std::vector<PageProblem> JournalWriter::Finish() {
     TakeResults(batches_.Stop());
     if (file_.Records() == 0) {
       file_.Remove();
+    } else if (std::string error = SyncPages(); !error.empty()) {
+      // Left unended: the next start keeps each page that holds a state the journal knows.
+      problems_.push_back({site_root_, error});
+      file_.Close();
     } else {
       AppendFolderTimes();
       file_.End();
@@ -559,6 +601,9 @@ std::vector<PageProblem> JournalWriter::Discard() {
   if (file_.IsOpen()) {
     WriteHeld();
     TakeResults(batches_.Stop());
+    if (std::string error = file_.Records() > 0 ? SyncPages() : std::string(); !error.empty()) {
+      problems_.push_back({site_root_, error});
+    }
     // Removed while still locked, so that no other start takes it for a crashed command's.
     if (problems_.empty()) {
       file_.Remove();

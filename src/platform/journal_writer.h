@@ -143,6 +143,11 @@ class JournalWriter final : public PageStore {
   // Records, durably, that folder/from is about to be renamed to folder/to. Returns an empty
   // text on success; the rename must not happen otherwise.
   std::string NoteRename(const std::string& folder, const std::string& from, const std::string& to);
+  // Notes that the command writes a page at path, on the file system dev.
+  void NoteFileSystem(dev_t dev, const std::string& path);
+  // Before the journal ends or goes: makes every page and list page the command wrote durable,
+  // with one sync of each file system they lie on. Returns an empty text, or what failed.
+  std::string SyncPages();
   // Returns how many names of the file id lie in the site, the site looked through once.
   std::int64_t NamesInTheSite(const FileId& id);
   // Before the command first adds, removes or renames a name in folder: keeps its time.
@@ -171,6 +176,9 @@ class JournalWriter final : public PageStore {
   HeldPages held_;
   std::vector<PageProblem> problems_;
   std::map<std::string, FileSignature> written_;
+  // A descriptor on each file system that the command wrote pages on (not open: none could be
+  // had, and the sync fails rather than passes).
+  std::map<dev_t, Descriptor> file_systems_;
   std::optional<std::map<FileId, std::int64_t>> names_in_site_;
   // The modification time, seconds and nanoseconds, of each folder before the command
   // changed a name in it.
