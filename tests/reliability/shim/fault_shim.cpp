@@ -20,11 +20,26 @@
 //   TS2_FAULT_LOG             a file that gets one line "KIND PATH" per fault made, so that a
 //                             test knows its fault was met and is not passing vacuously
 //
+// It also records, for the power-cut test, every change the program makes below some folders,
+// with enough to replay it:
+//
+//   TS2_RECORD_ROOTS          the folders (absolute, real paths) whose changes are recorded
+//   TS2_RECORD_LOG            the file that gets them, in the order the calls returned: the
+//                             calls that change files are made one at a time while it is set
+//
+// Each change is a line "KIND DEV INO NUMBER PARTS LENGTH..." followed by the PARTS byte
+// strings of the given LENGTHs and a '\n'. KIND is write (NUMBER the offset, the parts the bytes
+// written), truncate (NUMBER the length), create, mkdir, rmdir, unlink (the part the path),
+// rename, link (the parts the old and the new path), fsync, fdatasync (the part the path of
+// the descriptor), syncfs or sync. DEV and INO name the file written, truncated, created or
+// synced (0 for the others).
+//
 // Only C library calls are used here: the shim sits in front of the sanitizer runtime too.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -233,6 +248,202 @@ dirent* ReadEntry(DIR* dir, dirent* (*real)(DIR*)) {
   }
 }
 
+// ----- recording -----
+
+// Held around each recorded call and its line, so that the log's order is the order in which
+// the calls took effect, also between the program's threads. Recursive: a recorded call may
+// reach another one through the fault code.
+pthread_mutex_t g_record_lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+
+bool Recording() { return std::getenv("TS2_RECORD_LOG") != nullptr; }
+
+// Holds the recording lock for its lifetime while recording; else nothing.
+class RecordScope {
+ public:
+  RecordScope() : held_(Recording()) {
+    if (held_) pthread_mutex_lock(&g_record_lock);
+  }
+  RecordScope(const RecordScope&) = delete;
+  RecordScope& operator=(const RecordScope&) = delete;
+  ~RecordScope() {
+    if (held_) pthread_mutex_unlock(&g_record_lock);
+  }
+  bool held() const { return held_; }
+
+ private:
+  bool held_;
+};
+
+// True when path lies below one of the recorded folders.
+bool UnderRoots(const char* path) {
+  std::size_t n = std::strlen(path);
+  return ForEachLine("TS2_RECORD_ROOTS", [&](const char* line, std::size_t length) {
+    return length > 0 && n > length && std::memcmp(line, path, length) == 0 &&
+           path[length] == '/';
+  });
+}
+
+// Puts into out the absolute form of path taken from dir_fd (AT_FDCWD: the current folder).
+bool AbsolutePath(int dir_fd, const char* path, char* out, std::size_t size) {
+  if (path == nullptr) return false;
+  if (path[0] == '/') {
+    if (std::strlen(path) >= size) return false;
+    std::strcpy(out, path);
+    return true;
+  }
+  if (dir_fd == AT_FDCWD) {
+    if (getcwd(out, size) == nullptr) return false;
+  } else if (!PathOfFd(dir_fd, out, size)) {
+    return false;
+  }
+  std::size_t used = std::strlen(out);
+  if (used + 1 + std::strlen(path) >= size) return false;
+  out[used] = '/';
+  std::strcpy(out + used + 1, path);
+  return true;
+}
+
+struct Part {
+  const void* bytes;
+  std::size_t length;
+};
+
+void WriteAllTo(int fd, const void* bytes, std::size_t length) {
+  static auto real_write = Next<ssize_t (*)(int, const void*, std::size_t)>("write");
+  const char* at = static_cast<const char*>(bytes);
+  while (length > 0) {
+    ssize_t n = real_write(fd, at, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    at += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+// Appends one change to the log; the caller holds the recording lock.
+void Record(const char* kind, const struct stat* st, long long number, const Part* parts,
+            int count) {
+  static int log_fd = -1;
+  if (log_fd < 0) {
+    static auto real_open = Next<int (*)(const char*, int, ...)>("open");
+    log_fd = real_open(std::getenv("TS2_RECORD_LOG"), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
+                       0644);
+    if (log_fd < 0) return;
+  }
+  int saved_errno = errno;
+  char line[256];
+  int n = std::snprintf(line, sizeof line, "%s %llu %llu %lld %d", kind,
+                        st != nullptr ? static_cast<unsigned long long>(st->st_dev) : 0ULL,
+                        st != nullptr ? static_cast<unsigned long long>(st->st_ino) : 0ULL,
+                        number, count);
+  for (int i = 0; i < count && n > 0 && static_cast<std::size_t>(n) < sizeof line - 24; ++i) {
+    n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " %zu",
+                       parts[i].length);
+  }
+  line[n++] = '\n';
+  WriteAllTo(log_fd, line, static_cast<std::size_t>(n));
+  for (int i = 0; i < count; ++i) WriteAllTo(log_fd, parts[i].bytes, parts[i].length);
+  WriteAllTo(log_fd, "\n", 1);
+  errno = saved_errno;
+}
+
+void RecordPath(const char* kind, const struct stat* st, const char* path) {
+  Part part{path, std::strlen(path)};
+  Record(kind, st, 0, &part, 1);
+}
+
+// True when fd is a file below the recorded folders; fills its stat and path.
+bool RecordedFd(int fd, struct stat& st, char* path, std::size_t size) {
+  return PathOfFd(fd, path, size) && UnderRoots(path) && fstat(fd, &st) == 0;
+}
+
+// Where a write through fd lands: its offset, or the end of the file for O_APPEND.
+long long WriteOffset(int fd, const struct stat& st) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_APPEND) != 0) return static_cast<long long>(st.st_size);
+  return static_cast<long long>(lseek(fd, 0, SEEK_CUR));
+}
+
+// Records a write of written bytes of parts (in order) at offset.
+void RecordWrite(const struct stat& st, long long offset, const iovec* parts, int count,
+                 ssize_t written) {
+  if (written <= 0) return;
+  Part kept[64];
+  int used = 0;
+  auto left = static_cast<std::size_t>(written);
+  for (int i = 0; i < count && i < 64 && left > 0; ++i) {
+    std::size_t take = parts[i].iov_len < left ? parts[i].iov_len : left;
+    kept[used++] = {parts[i].iov_base, take};
+    left -= take;
+  }
+  Record("write", &st, offset, kept, used);
+}
+
+// Around an open that may create or truncate a file: what was there before, then the change.
+class OpenRecord {
+ public:
+  OpenRecord(const RecordScope& scope, int dir_fd, const char* path, int flags) : flags_(flags) {
+    if (!scope.held() || (flags & (O_CREAT | O_TRUNC)) == 0) return;
+    if (!AbsolutePath(dir_fd, path, path_, sizeof path_) || !UnderRoots(path_)) return;
+    wanted_ = true;
+    struct stat st {};
+    existed_ = fstatat(AT_FDCWD, path_, &st, (flags & O_NOFOLLOW) != 0 ? AT_SYMLINK_NOFOLLOW : 0) == 0;
+  }
+  void Done(int fd) {
+    struct stat st {};
+    if (!wanted_ || fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (!existed_) {
+      RecordPath("create", &st, path_);
+    } else if ((flags_ & O_TRUNC) != 0) {
+      Record("truncate", &st, 0, nullptr, 0);
+    }
+  }
+
+ private:
+  int flags_;
+  bool wanted_ = false;
+  bool existed_ = false;
+  char path_[PATH_MAX + 1] = {};
+};
+
+// Records a change of names once it succeeded: kind with the path or paths, from dir_fd.
+void RecordNames(const char* kind, int from_dir, const char* from, int to_dir, const char* to) {
+  char from_path[PATH_MAX + 1];
+  char to_path[PATH_MAX + 1];
+  if (!AbsolutePath(from_dir, from, from_path, sizeof from_path)) return;
+  if (to == nullptr) {
+    if (UnderRoots(from_path)) RecordPath(kind, nullptr, from_path);
+    return;
+  }
+  if (!AbsolutePath(to_dir, to, to_path, sizeof to_path)) return;
+  if (!UnderRoots(from_path) && !UnderRoots(to_path)) return;
+  Part parts[2] = {{from_path, std::strlen(from_path)}, {to_path, std::strlen(to_path)}};
+  Record(kind, nullptr, 0, parts, 2);
+}
+
+// True when the path, from dir_fd, names a folder (not through a link).
+bool IsFolder(int dir_fd, const char* path) {
+  struct stat st {};
+  return fstatat(dir_fd, path, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Records a sync of fd as kind, when fd lies below the recorded folders.
+void RecordSync(const char* kind, int fd) {
+  struct stat st {};
+  char path[PATH_MAX + 1];
+  if (RecordedFd(fd, st, path, sizeof path)) RecordPath(kind, &st, path);
+}
+
+int CreatedTemporary(const RecordScope& scope, int fd, const char* path) {
+  char absolute[PATH_MAX + 1];
+  struct stat st {};
+  if (scope.held() && fd >= 0 && AbsolutePath(AT_FDCWD, path, absolute, sizeof absolute) &&
+      UnderRoots(absolute) && fstat(fd, &st) == 0) {
+    RecordPath("create", &st, absolute);
+  }
+  return fd;
+}
+
 }  // namespace
 
 extern "C" {
@@ -275,23 +486,54 @@ ssize_t __read_chk(int fd, void* buffer, std::size_t count, std::size_t buffer_s
 
 ssize_t write(int fd, const void* buffer, std::size_t count) {
   static auto real = Next<ssize_t (*)(int, const void*, std::size_t)>("write");
+  RecordScope scope;
   long long allowed = WriteAllowance(fd, count, -1);
   if (allowed < 0) {
     errno = ENOSPC;
     return -1;
   }
-  return real(fd, buffer, static_cast<std::size_t>(allowed));
+  struct stat st {};
+  char path[PATH_MAX + 1];
+  const bool recorded = scope.held() && RecordedFd(fd, st, path, sizeof path);
+  const long long offset = recorded ? WriteOffset(fd, st) : 0;
+  ssize_t n = real(fd, buffer, static_cast<std::size_t>(allowed));
+  if (recorded) {
+    iovec part{const_cast<void*>(buffer), static_cast<std::size_t>(allowed)};
+    RecordWrite(st, offset, &part, 1, n);
+  }
+  return n;
+}
+
+ssize_t writev(int fd, const iovec* parts, int count) {
+  static auto real = Next<ssize_t (*)(int, const iovec*, int)>("writev");
+  RecordScope scope;
+  struct stat st {};
+  char path[PATH_MAX + 1];
+  const bool recorded = scope.held() && RecordedFd(fd, st, path, sizeof path);
+  const long long offset = recorded ? WriteOffset(fd, st) : 0;
+  ssize_t n = real(fd, parts, count);
+  if (recorded) RecordWrite(st, offset, parts, count, n);
+  return n;
 }
 
 // A positioned write stores what fits, as on a disk that fills up under it.
 static ssize_t PositionedWrite(ssize_t (*real)(int, const void*, std::size_t, off_t), int fd,
                                const void* buffer, std::size_t count, off_t offset) {
+  RecordScope scope;
   long long allowed = WriteAllowance(fd, count, static_cast<long long>(offset));
   if (allowed < 0) {
     errno = ENOSPC;
     return -1;
   }
-  return real(fd, buffer, static_cast<std::size_t>(allowed), offset);
+  struct stat st {};
+  char path[PATH_MAX + 1];
+  const bool recorded = scope.held() && RecordedFd(fd, st, path, sizeof path);
+  ssize_t n = real(fd, buffer, static_cast<std::size_t>(allowed), offset);
+  if (recorded) {
+    iovec part{const_cast<void*>(buffer), static_cast<std::size_t>(allowed)};
+    RecordWrite(st, static_cast<long long>(offset), &part, 1, n);
+  }
+  return n;
 }
 
 ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
@@ -307,6 +549,7 @@ ssize_t pwrite64(int fd, const void* buffer, std::size_t count, off_t offset) {
 // The vector writes store what fits of their parts, in order, as a short write does.
 static ssize_t VectorWrite(ssize_t (*real)(int, const iovec*, int, off_t), int fd,
                            const iovec* parts, int count, off_t offset) {
+  RecordScope scope;
   std::size_t total = 0;
   for (int i = 0; i < count; ++i) total += parts[i].iov_len;
   long long allowed = WriteAllowance(fd, total, static_cast<long long>(offset));
@@ -314,18 +557,27 @@ static ssize_t VectorWrite(ssize_t (*real)(int, const iovec*, int, off_t), int f
     errno = ENOSPC;
     return -1;
   }
-  if (static_cast<std::size_t>(allowed) == total) return real(fd, parts, count, offset);
-  iovec cut[64];
-  int used = 0;
-  for (int i = 0; i < count && i < 64 && allowed > 0; ++i) {
-    cut[used] = parts[i];
-    if (static_cast<long long>(cut[used].iov_len) > allowed) {
-      cut[used].iov_len = static_cast<std::size_t>(allowed);
+  struct stat st {};
+  char path[PATH_MAX + 1];
+  const bool recorded = scope.held() && RecordedFd(fd, st, path, sizeof path);
+  ssize_t n;
+  if (static_cast<std::size_t>(allowed) == total) {
+    n = real(fd, parts, count, offset);
+  } else {
+    iovec cut[64];
+    int used = 0;
+    for (int i = 0; i < count && i < 64 && allowed > 0; ++i) {
+      cut[used] = parts[i];
+      if (static_cast<long long>(cut[used].iov_len) > allowed) {
+        cut[used].iov_len = static_cast<std::size_t>(allowed);
+      }
+      allowed -= static_cast<long long>(cut[used].iov_len);
+      ++used;
     }
-    allowed -= static_cast<long long>(cut[used].iov_len);
-    ++used;
+    n = real(fd, cut, used, offset);
   }
-  return real(fd, cut, used, offset);
+  if (recorded) RecordWrite(st, static_cast<long long>(offset), parts, count, n);
+  return n;
 }
 
 ssize_t pwritev(int fd, const iovec* parts, int count, off_t offset) {
@@ -338,31 +590,213 @@ ssize_t pwritev64(int fd, const iovec* parts, int count, off_t offset) {
   return VectorWrite(real, fd, parts, count, offset);
 }
 
+static int TruncateFd(int (*real)(int, off_t), int fd, off_t length) {
+  RecordScope scope;
+  struct stat st {};
+  char path[PATH_MAX + 1];
+  const bool recorded = scope.held() && RecordedFd(fd, st, path, sizeof path);
+  int result = real(fd, length);
+  if (recorded && result == 0) Record("truncate", &st, static_cast<long long>(length), nullptr, 0);
+  return result;
+}
+
+int ftruncate(int fd, off_t length) {
+  static auto real = Next<int (*)(int, off_t)>("ftruncate");
+  return TruncateFd(real, fd, length);
+}
+
+int ftruncate64(int fd, off_t length) {
+  static auto real = Next<int (*)(int, off_t)>("ftruncate64");
+  return TruncateFd(real, fd, length);
+}
+
+static int TruncatePath(int (*real)(const char*, off_t), const char* path, off_t length) {
+  RecordScope scope;
+  int result = real(path, length);
+  char absolute[PATH_MAX + 1];
+  struct stat st {};
+  if (scope.held() && result == 0 && AbsolutePath(AT_FDCWD, path, absolute, sizeof absolute) &&
+      UnderRoots(absolute) && stat(absolute, &st) == 0) {
+    Record("truncate", &st, static_cast<long long>(length), nullptr, 0);
+  }
+  return result;
+}
+
+int truncate(const char* path, off_t length) {
+  static auto real = Next<int (*)(const char*, off_t)>("truncate");
+  return TruncatePath(real, path, length);
+}
+
+int truncate64(const char* path, off_t length) {
+  static auto real = Next<int (*)(const char*, off_t)>("truncate64");
+  return TruncatePath(real, path, length);
+}
+
 int rename(const char* from, const char* to) {
   static auto real = Next<int (*)(const char*, const char*)>("rename");
+  RecordScope scope;
   if (RenameFails(AT_FDCWD, to)) {
     errno = EIO;
     return -1;
   }
-  return real(from, to);
+  int result = real(from, to);
+  if (scope.held() && result == 0) RecordNames("rename", AT_FDCWD, from, AT_FDCWD, to);
+  return result;
 }
 
 int renameat(int from_dir, const char* from, int to_dir, const char* to) {
   static auto real = Next<int (*)(int, const char*, int, const char*)>("renameat");
+  RecordScope scope;
   if (RenameFails(to_dir, to)) {
     errno = EIO;
     return -1;
   }
-  return real(from_dir, from, to_dir, to);
+  int result = real(from_dir, from, to_dir, to);
+  if (scope.held() && result == 0) RecordNames("rename", from_dir, from, to_dir, to);
+  return result;
 }
 
 int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
   static auto real = Next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  RecordScope scope;
   if (RenameFails(to_dir, to)) {
     errno = EIO;
     return -1;
   }
-  return real(from_dir, from, to_dir, to, flags);
+  int result = real(from_dir, from, to_dir, to, flags);
+  // An exchange of two names is no rename; the recording names it so that a test refuses it.
+  if (scope.held() && result == 0) {
+    RecordNames((flags & RENAME_EXCHANGE) != 0 ? "exchange" : "rename", from_dir, from, to_dir,
+                to);
+  }
+  return result;
+}
+
+int link(const char* from, const char* to) {
+  static auto real = Next<int (*)(const char*, const char*)>("link");
+  RecordScope scope;
+  int result = real(from, to);
+  if (scope.held() && result == 0) RecordNames("link", AT_FDCWD, from, AT_FDCWD, to);
+  return result;
+}
+
+int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+  static auto real = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
+  RecordScope scope;
+  int result = real(from_dir, from, to_dir, to, flags);
+  if (scope.held() && result == 0) RecordNames("link", from_dir, from, to_dir, to);
+  return result;
+}
+
+int unlink(const char* path) {
+  static auto real = Next<int (*)(const char*)>("unlink");
+  RecordScope scope;
+  int result = real(path);
+  if (scope.held() && result == 0) RecordNames("unlink", AT_FDCWD, path, AT_FDCWD, nullptr);
+  return result;
+}
+
+int unlinkat(int dir_fd, const char* path, int flags) {
+  static auto real = Next<int (*)(int, const char*, int)>("unlinkat");
+  RecordScope scope;
+  int result = real(dir_fd, path, flags);
+  if (scope.held() && result == 0) {
+    RecordNames((flags & AT_REMOVEDIR) != 0 ? "rmdir" : "unlink", dir_fd, path, AT_FDCWD, nullptr);
+  }
+  return result;
+}
+
+int rmdir(const char* path) {
+  static auto real = Next<int (*)(const char*)>("rmdir");
+  RecordScope scope;
+  int result = real(path);
+  if (scope.held() && result == 0) RecordNames("rmdir", AT_FDCWD, path, AT_FDCWD, nullptr);
+  return result;
+}
+
+// The C library's remove reaches unlink and rmdir inside itself, past this shim.
+int remove(const char* path) {
+  static auto real = Next<int (*)(const char*)>("remove");
+  RecordScope scope;
+  const bool folder = scope.held() && IsFolder(AT_FDCWD, path);
+  int result = real(path);
+  if (scope.held() && result == 0) {
+    RecordNames(folder ? "rmdir" : "unlink", AT_FDCWD, path, AT_FDCWD, nullptr);
+  }
+  return result;
+}
+
+int mkdir(const char* path, mode_t mode) {
+  static auto real = Next<int (*)(const char*, mode_t)>("mkdir");
+  RecordScope scope;
+  int result = real(path, mode);
+  if (scope.held() && result == 0) RecordNames("mkdir", AT_FDCWD, path, AT_FDCWD, nullptr);
+  return result;
+}
+
+int mkdirat(int dir_fd, const char* path, mode_t mode) {
+  static auto real = Next<int (*)(int, const char*, mode_t)>("mkdirat");
+  RecordScope scope;
+  int result = real(dir_fd, path, mode);
+  if (scope.held() && result == 0) RecordNames("mkdir", dir_fd, path, AT_FDCWD, nullptr);
+  return result;
+}
+
+int fsync(int fd) {
+  static auto real = Next<int (*)(int)>("fsync");
+  RecordScope scope;
+  int result = real(fd);
+  if (scope.held() && result == 0) RecordSync("fsync", fd);
+  return result;
+}
+
+int fdatasync(int fd) {
+  static auto real = Next<int (*)(int)>("fdatasync");
+  RecordScope scope;
+  int result = real(fd);
+  if (scope.held() && result == 0) RecordSync("fdatasync", fd);
+  return result;
+}
+
+int syncfs(int fd) {
+  static auto real = Next<int (*)(int)>("syncfs");
+  RecordScope scope;
+  int result = real(fd);
+  struct stat st {};
+  if (scope.held() && result == 0 && fstat(fd, &st) == 0) Record("syncfs", &st, 0, nullptr, 0);
+  return result;
+}
+
+void sync() {
+  static auto real = Next<void (*)()>("sync");
+  RecordScope scope;
+  real();
+  if (scope.held()) Record("sync", nullptr, 0, nullptr, 0);
+}
+
+// The temporary-file makers open their file inside the C library, past this shim.
+int mkstemp(char* path) {
+  static auto real = Next<int (*)(char*)>("mkstemp");
+  RecordScope scope;
+  return CreatedTemporary(scope, real(path), path);
+}
+
+int mkstemp64(char* path) {
+  static auto real = Next<int (*)(char*)>("mkstemp64");
+  RecordScope scope;
+  return CreatedTemporary(scope, real(path), path);
+}
+
+int mkostemp(char* path, int flags) {
+  static auto real = Next<int (*)(char*, int)>("mkostemp");
+  RecordScope scope;
+  return CreatedTemporary(scope, real(path, flags), path);
+}
+
+int mkostemp64(char* path, int flags) {
+  static auto real = Next<int (*)(char*, int)>("mkostemp64");
+  RecordScope scope;
+  return CreatedTemporary(scope, real(path, flags), path);
 }
 
 int open(const char* path, int flags, ...) {
@@ -372,7 +806,11 @@ int open(const char* path, int flags, ...) {
   mode_t mode = ModeArgument(flags, args);
   va_end(args);
   RemoveOnOpen(path);
-  return real(path, flags, mode);
+  RecordScope scope;
+  OpenRecord record(scope, AT_FDCWD, path, flags);
+  int fd = real(path, flags, mode);
+  record.Done(fd);
+  return fd;
 }
 
 int open64(const char* path, int flags, ...) {
@@ -382,19 +820,31 @@ int open64(const char* path, int flags, ...) {
   mode_t mode = ModeArgument(flags, args);
   va_end(args);
   RemoveOnOpen(path);
-  return real(path, flags, mode);
+  RecordScope scope;
+  OpenRecord record(scope, AT_FDCWD, path, flags);
+  int fd = real(path, flags, mode);
+  record.Done(fd);
+  return fd;
 }
 
 int __open_2(const char* path, int flags) {
   static auto real = Next<int (*)(const char*, int)>("__open_2");
   RemoveOnOpen(path);
-  return real(path, flags);
+  RecordScope scope;
+  OpenRecord record(scope, AT_FDCWD, path, flags);
+  int fd = real(path, flags);
+  record.Done(fd);
+  return fd;
 }
 
 int __open64_2(const char* path, int flags) {
   static auto real = Next<int (*)(const char*, int)>("__open64_2");
   RemoveOnOpen(path);
-  return real(path, flags);
+  RecordScope scope;
+  OpenRecord record(scope, AT_FDCWD, path, flags);
+  int fd = real(path, flags);
+  record.Done(fd);
+  return fd;
 }
 
 int openat(int dir_fd, const char* path, int flags, ...) {
@@ -404,7 +854,25 @@ int openat(int dir_fd, const char* path, int flags, ...) {
   mode_t mode = ModeArgument(flags, args);
   va_end(args);
   RemoveOnOpen(path);
-  return real(dir_fd, path, flags, mode);
+  RecordScope scope;
+  OpenRecord record(scope, dir_fd, path, flags);
+  int fd = real(dir_fd, path, flags, mode);
+  record.Done(fd);
+  return fd;
+}
+
+int openat64(int dir_fd, const char* path, int flags, ...) {
+  static auto real = Next<int (*)(int, const char*, int, ...)>("openat64");
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = ModeArgument(flags, args);
+  va_end(args);
+  RemoveOnOpen(path);
+  RecordScope scope;
+  OpenRecord record(scope, dir_fd, path, flags);
+  int fd = real(dir_fd, path, flags, mode);
+  record.Done(fd);
+  return fd;
 }
 
 DIR* opendir(const char* name) {
