@@ -212,6 +212,29 @@ TEST(JournalFault, DiskFullUnderTheJournalLeavesEachPageWholeAndNamesTheOnesNotD
   }
 }
 
+// The pages a command wrote are made durable before its journal ends. Should that fail, the
+// command names it and leaves the journal unended; the next start keeps every page as the
+// command wrote it, and undo then gives each its old text back.
+TEST(PageSyncFault, IsNamedAndLeavesTheJournalToTheNextStart) {
+  FaultSite site;
+  RunOptions options;
+  options.preload_faults = true;
+  options.environment = {{"TS2_FAULT_SYNCFS", "1"}, {"TS2_FAULT_LOG", site.Log()}};
+  RunResult run = RunProgram(FindReplace(site.Root()), site.Cwd(), options);
+  ASSERT_NE(site.FaultsMade().find("syncfs "), std::string::npos) << "no sync failed";
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find(site.Root() + ": cannot make the pages durable"), std::string::npos)
+      << run.err;
+  for (const std::string& page : kPages) EXPECT_EQ(Bytes(site.Path(page)), Processed(page));
+
+  RunResult next = RunProgram({"stats", site.Root()}, site.Cwd());
+  EXPECT_EQ(next.status, 0) << next.err;
+  for (const std::string& page : kPages) EXPECT_EQ(Bytes(site.Path(page)), Processed(page));
+  RunResult undo = RunProgram({"undo", site.Root()}, site.Cwd());
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  for (const std::string& page : kPages) EXPECT_EQ(Bytes(site.Path(page)), Page(page));
+}
+
 TEST(FilenameRenameFault, KeepsTheOldNameNamesItAndGoesOn) {
   FaultSite site;
   RunOptions options;

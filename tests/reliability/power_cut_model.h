@@ -29,7 +29,8 @@
 // - fdatasync of a file makes its bytes and its length durable; fsync does that too, and makes
 //   durable every change of names up to the last one that concerned the file (its creation, a
 //   rename or link of it); fsync of a folder, every change of names up to the last one in that
-//   folder; syncfs and sync make everything durable.
+//   folder; syncfs and sync make everything durable (the recorded folder lies on one file
+//   system).
 namespace ts2::reliability {
 
 inline constexpr std::int64_t kBlockSize = 4096;

@@ -15,6 +15,7 @@
 //                             program (SIGKILL) before the rename: a command cut short there
 //   TS2_FAULT_LIST            opendir() of these folders fails with EACCES
 //   TS2_FAULT_READDIR         readdir() of these folders fails with EIO after the first name
+//   TS2_FAULT_SYNCFS          any value: syncfs() fails with EIO
 //   TS2_FAULT_REMOVE_ON_OPEN  lines "TRIGGER\tVICTIM": opening TRIGGER first removes VICTIM
 //                             (a file, or a folder with everything in it)
 //   TS2_FAULT_LOG             a file that gets one line "KIND PATH" per fault made, so that a
@@ -761,6 +762,12 @@ int fdatasync(int fd) {
 int syncfs(int fd) {
   static auto real = Next<int (*)(int)>("syncfs");
   RecordScope scope;
+  if (std::getenv("TS2_FAULT_SYNCFS") != nullptr) {
+    char path[PATH_MAX + 1];
+    Log("syncfs", PathOfFd(fd, path, sizeof path) ? path : "?");
+    errno = EIO;
+    return -1;
+  }
   int result = real(fd);
   struct stat st {};
   if (scope.held() && result == 0 && fstat(fd, &st) == 0) Record("syncfs", &st, 0, nullptr, 0);
