@@ -40,7 +40,7 @@ std::string HeldPages::TextOf(const HeldPage& page, std::string& error, int fd,
     return {};
   }
   if (original_signature_ != page.disk || original_.size() < page.cut) {
-    error = "changed on disk while the command ran";
+    error = "changed by another program during the command";
     return {};
   }
   original_path_ = page.path;

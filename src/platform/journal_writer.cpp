@@ -89,7 +89,7 @@ std::string JournalWriter::FindOriginal(const std::string& path, const struct st
     if (std::string error = ReadWholeFile(path, original.read_back, &read); !error.empty()) {
       return "cannot read before writing: " + error;
     }
-    if (read != held->disk) return "changed on disk while the command ran; not rewritten";
+    if (read != held->disk) return std::string(kChangedByAnotherProgram);
     original.text = original.read_back;
     return {};
   }
@@ -98,10 +98,10 @@ std::string JournalWriter::FindOriginal(const std::string& path, const struct st
     return {};
   }
   if (as_read != nullptr && as_read->read.disk) {
-    const FileSignature& disk = *as_read->read.disk;
-    if (disk.id == id && disk.size == st.st_size && disk.mtime_sec == st.st_mtim.tv_sec &&
-        disk.mtime_nsec == st.st_mtim.tv_nsec &&
-        as_read->text.size() + as_read->ending.size() == static_cast<std::size_t>(st.st_size)) {
+    // The job's new text comes from the bytes it read: a page that another program changed
+    // since (or put a new file under its name) keeps that program's change.
+    if (*as_read->read.disk != SignatureOfStat(st)) return std::string(kChangedByAnotherProgram);
+    if (as_read->text.size() + as_read->ending.size() == static_cast<std::size_t>(st.st_size)) {
       // The page is as the job read it a moment ago, and the job hands its text back: no
       // second read.
       original.text = as_read->text;
@@ -155,8 +155,9 @@ std::string JournalWriter::JournalChange(const std::string& path, const struct s
   return {};
 }
 
-std::string JournalWriter::WriteAtOnce(const std::string& path, std::string_view head,
-                                       std::string_view tail, std::size_t keep,
+std::string JournalWriter::WriteAtOnce(const std::string& path, const FileSignature& expected,
+                                       std::string_view head, std::string_view tail,
+                                       std::size_t keep,
                                        const QueuedPage::Change& change, const timespec& now,
                                        Original& original, std::int64_t before_sec,
                                        PageTimes* times) {
@@ -164,6 +165,7 @@ std::string JournalWriter::WriteAtOnce(const std::string& path, std::string_view
   page.path = path;
   page.keep = keep;
   page.changes = {change};
+  page.expected = expected;
   page.mtime_sec = now.tv_sec;
   page.mtime_nsec = now.tv_nsec;
   // A page of any size: its copy read back is not held while the page is written.
@@ -233,14 +235,15 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   const std::int64_t before_sec = original.held_time ? original.held_time->first : old_time.first;
   if (queued == nullptr && !through_temporary &&
       static_cast<std::int64_t>(new_size) >= kBatchBytes) {
-    return WriteAtOnce(path, head, tail, keep, change, now, original, before_sec, times);
+    return WriteAtOnce(path, SignatureOfStat(st), head, tail, keep, change, now, original, before_sec, times);
   }
   std::string content;
   content.reserve(new_size);
   content.append(head);
   content.append(tail);
   if (times != nullptr) *times = {true, before_sec, now.tv_sec, now.tv_nsec};
-  TakeResults(batches_.Queue(id, path, temporary, keep, change, std::move(content), now));
+  TakeResults(batches_.Queue(id, path, temporary, SignatureOfStat(st), keep, change,
+                             std::move(content), now));
   return {};
 }
 

@@ -134,8 +134,8 @@ class JournalWriter final : public PageStore {
                             QueuedPage::Change& change, std::size_t& keep);
   // Writes a page whose new text fills a batch by itself at once, from the caller's text:
   // queueing it would hold one more copy of a page of any size in memory.
-  std::string WriteAtOnce(const std::string& path, std::string_view head, std::string_view tail,
-                          std::size_t keep, const QueuedPage::Change& change, const timespec& now,
+  std::string WriteAtOnce(const std::string& path, const FileSignature& expected,
+                          std::string_view head, std::string_view tail, std::size_t keep, const QueuedPage::Change& change, const timespec& now,
                           Original& original, std::int64_t before_sec, PageTimes* times);
   // Keeps what writing pages that waited came to: problems for TakeProblems, signatures for
   // WrittenSignature.

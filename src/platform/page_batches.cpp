@@ -90,7 +90,8 @@ const QueuedPage* PageBatches::Queued(const FileId& id) const {
 }
 
 WriteResults PageBatches::Queue(const FileId& id, const std::string& path,
-                                const std::string& temporary, std::size_t keep,
+                                const std::string& temporary, const FileSignature& expected,
+                                std::size_t keep,
                                 const QueuedPage::Change& change, std::string content,
                                 const timespec& when) {
   auto [place, added] = pending_.try_emplace(id);
@@ -99,6 +100,7 @@ WriteResults PageBatches::Queue(const FileId& id, const std::string& path,
     page.path = path;
     page.through_temporary = !temporary.empty();
     page.temporary = temporary;
+    page.expected = expected;
   } else {
     pending_bytes_ -= static_cast<std::int64_t>(page.content.size());
   }
@@ -198,10 +200,22 @@ void PageBatches::WritePage(const QueuedPage& page, std::string_view head, std::
     results.problems.push_back({page.path, "cannot write: " + ErrorText(errno)});
     return;
   }
+  // Another program that changed the page since the job read it keeps its change: the
+  // descriptor written through is compared, so that neither a new file under the name nor new
+  // bytes in it are overwritten.
+  struct stat now {};
+  if (fstat(fd.Get(), &now) != 0) {
+    results.problems.push_back({page.path, "cannot write: " + ErrorText(errno)});
+    return;
+  }
+  if (SignatureOfStat(now) != page.expected) {
+    results.problems.push_back({page.path, std::string(kChangedByAnotherProgram)});
+    return;
+  }
   // A write cut short gives the page back its time and mode too (a write clears set-id bits),
   // or later date stamps would show the time of a change that never was.
-  struct stat before {};
-  const bool known_before = fstat(fd.Get(), &before) == 0;
+  const struct stat& before = now;
+  const bool known_before = true;
   const auto [written, written_end] = PartsFrom(head, tail, page.keep);
   std::string error =
       WritePartsAt(fd.Get(), {written, written_end}, static_cast<off_t>(page.keep));

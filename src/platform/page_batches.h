@@ -44,6 +44,9 @@ struct QueuedPage {
   std::vector<Change> changes;
   bool through_temporary = false;  // a page with other hard links keeps them as they were
   std::string temporary;           // then the temporary file's name, journaled before it is made
+  // The page as it stood on disk when its change was journaled: a page that differs from it
+  // when it is written was changed by another program, and is left as that program made it.
+  FileSignature expected;
 };
 
 // What writing pages came to, kept apart while they are written in the background.
@@ -71,7 +74,7 @@ class PageBatches {
   // dated when; a page queued already keeps its path and way of writing and gets keep. Seals
   // the batch when that fills it; returns what the batch before it came to then.
   WriteResults Queue(const FileId& id, const std::string& path, const std::string& temporary,
-                     std::size_t keep, const QueuedPage::Change& change, std::string content,
+                     const FileSignature& expected, std::size_t keep, const QueuedPage::Change& change, std::string content,
                      const timespec& when);
 
   // Ends the batch being queued: waits until the batch before it is written, then has this

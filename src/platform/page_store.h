@@ -16,6 +16,10 @@
 // work that keeps no journal.
 namespace ts2 {
 
+// Why a page is not written: another program changed it while the command ran.
+inline constexpr std::string_view kChangedByAnotherProgram =
+    "changed by another program during the command; not rewritten";
+
 // A change of bytes [at, at + length) of a text into text.
 struct TextEdit {
   std::size_t at = 0;

@@ -643,7 +643,7 @@ TEST_F(JournalTest, HeldPagesAreWrittenDatedWhenHeldAndNeverOverAnEditMadeSince)
   std::vector<PageProblem> problems = journal.TakeProblems();
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].path, b);
-  EXPECT_EQ(problems[0].what, "changed on disk while the command ran; not rewritten");
+  EXPECT_EQ(problems[0].what, kChangedByAnotherProgram);
 }
 
 }  // namespace

@@ -18,6 +18,9 @@
 //   TS2_FAULT_SYNCFS          any value: syncfs() fails with EIO
 //   TS2_FAULT_REMOVE_ON_OPEN  lines "TRIGGER\tVICTIM": opening TRIGGER first removes VICTIM
 //                             (a file, or a folder with everything in it)
+//   TS2_FAULT_APPEND_ON_OPEN  lines "TRIGGER\tVICTIM": the first opening of TRIGGER first appends
+//                             the line kAppendedEdit to the file VICTIM, as another program
+//                             editing it while the command runs would
 //   TS2_FAULT_LOG             a file that gets one line "KIND PATH" per fault made, so that a
 //                             test knows its fault was met and is not passing vacuously
 //
@@ -152,6 +155,35 @@ void RemoveOnOpen(const char* path) {
     victim[victim_length] = '\0';
     if (nftw(victim, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0) Log("remove", victim);
     return false;
+  });
+}
+
+// Another program's edit of a page, as TS2_FAULT_APPEND_ON_OPEN makes it.
+constexpr char kAppendedEdit[] = "<P>an edit by another program</P>\n";
+bool g_appended = false;
+
+void AppendOnOpen(const char* path) {
+  if (path == nullptr || g_appended || std::getenv("TS2_FAULT_APPEND_ON_OPEN") == nullptr) return;
+  static auto real_open = Next<int (*)(const char*, int, ...)>("open");
+  static auto real_write = Next<ssize_t (*)(int, const void*, std::size_t)>("write");
+  std::size_t n = std::strlen(path);
+  ForEachLine("TS2_FAULT_APPEND_ON_OPEN", [&](const char* line, std::size_t length) {
+    const char* tab = static_cast<const char*>(std::memchr(line, '\t', length));
+    if (tab == nullptr || static_cast<std::size_t>(tab - line) != n ||
+        std::memcmp(line, path, n) != 0) {
+      return false;
+    }
+    char victim[PATH_MAX + 1];
+    std::size_t victim_length = length - n - 1;
+    if (victim_length > PATH_MAX) return false;
+    std::memcpy(victim, tab + 1, victim_length);
+    victim[victim_length] = '\0';
+    g_appended = true;
+    int fd = real_open(victim, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return true;
+    if (real_write(fd, kAppendedEdit, sizeof kAppendedEdit - 1) > 0) Log("append", victim);
+    close(fd);
+    return true;
   });
 }
 
@@ -813,6 +845,7 @@ int open(const char* path, int flags, ...) {
   mode_t mode = ModeArgument(flags, args);
   va_end(args);
   RemoveOnOpen(path);
+  AppendOnOpen(path);
   RecordScope scope;
   OpenRecord record(scope, AT_FDCWD, path, flags);
   int fd = real(path, flags, mode);
@@ -827,6 +860,7 @@ int open64(const char* path, int flags, ...) {
   mode_t mode = ModeArgument(flags, args);
   va_end(args);
   RemoveOnOpen(path);
+  AppendOnOpen(path);
   RecordScope scope;
   OpenRecord record(scope, AT_FDCWD, path, flags);
   int fd = real(path, flags, mode);
@@ -837,6 +871,7 @@ int open64(const char* path, int flags, ...) {
 int __open_2(const char* path, int flags) {
   static auto real = Next<int (*)(const char*, int)>("__open_2");
   RemoveOnOpen(path);
+  AppendOnOpen(path);
   RecordScope scope;
   OpenRecord record(scope, AT_FDCWD, path, flags);
   int fd = real(path, flags);
@@ -847,6 +882,7 @@ int __open_2(const char* path, int flags) {
 int __open64_2(const char* path, int flags) {
   static auto real = Next<int (*)(const char*, int)>("__open64_2");
   RemoveOnOpen(path);
+  AppendOnOpen(path);
   RecordScope scope;
   OpenRecord record(scope, AT_FDCWD, path, flags);
   int fd = real(path, flags);
@@ -861,6 +897,7 @@ int openat(int dir_fd, const char* path, int flags, ...) {
   mode_t mode = ModeArgument(flags, args);
   va_end(args);
   RemoveOnOpen(path);
+  AppendOnOpen(path);
   RecordScope scope;
   OpenRecord record(scope, dir_fd, path, flags);
   int fd = real(dir_fd, path, flags, mode);
