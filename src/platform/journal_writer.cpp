@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/beneath.h"
 #include "platform/content_hash.h"
 #include "platform/descriptor.h"
 #include "platform/error_text.h"
@@ -43,13 +44,31 @@ timespec ChangeTime(const PageWriteOptions* options) {
 }  // namespace
 
 JournalWriter::JournalWriter(const std::string& site_root, std::string_view command)
-    : site_root_(RealPath(site_root)) {
+    : site_root_(RealPath(site_root)),
+      given_root_(site_root),
+      top_(open(site_root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
   std::string folder = SiteJournalFolder(site_root_);
   if (!MakeFolders(folder)) {
     error_ = "cannot make the journal folder " + folder + ": " + ErrorText(errno);
     return;
   }
   error_ = file_.Create(folder, site_root_, command);
+}
+
+std::string JournalWriter::OutsideRefusal(const std::string& path, const struct stat& st) const {
+  constexpr std::string_view kOutside =
+      "lies outside the site as it was opened at the start (a folder on its path is a link, or "
+      "was moved); not rewritten";
+  if (!top_.IsOpen() || given_root_.empty()) return std::string(kOutside);
+  const std::string prefix = given_root_.back() == '/' ? given_root_ : given_root_ + "/";
+  if (!path.starts_with(prefix)) return std::string(kOutside);
+  Descriptor page = OpenBeneath(top_.Get(), path.substr(prefix.size()), O_PATH);
+  struct stat beneath {};
+  if (!page.IsOpen() || fstat(page.Get(), &beneath) != 0 || beneath.st_dev != st.st_dev ||
+      beneath.st_ino != st.st_ino) {
+    return std::string(kOutside);
+  }
+  return {};
 }
 
 JournalWriter::~JournalWriter() {
@@ -189,6 +208,7 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   if (lstat(path.c_str(), &st) != 0) {
     return errno == ENOENT ? "the file no longer exists" : "cannot write: " + ErrorText(errno);
   }
+  if (std::string refusal = OutsideRefusal(path, st); !refusal.empty()) return refusal;
   bool through_temporary = false;
   if (std::string refusal = Refusal(path, st, options, through_temporary); !refusal.empty()) {
     return refusal;

@@ -148,6 +148,9 @@ class JournalWriter final : public PageStore {
   // Before the journal ends or goes: makes every page and list page the command wrote durable,
   // with one sync of each file system they lie on. Returns an empty text, or what failed.
   std::string SyncPages();
+  // Returns why the page at path (lstat st) is not the file of that path beneath the top
+  // folder as opened at the start, reached without a link, or an empty text.
+  std::string OutsideRefusal(const std::string& path, const struct stat& st) const;
   // Returns how many names of the file id lie in the site, the site looked through once.
   std::int64_t NamesInTheSite(const FileId& id);
   // Before the command first adds, removes or renames a name in folder: keeps its time.
@@ -169,6 +172,10 @@ class JournalWriter final : public PageStore {
   std::optional<OpenListPage> open_list_;
 
   std::string site_root_;
+  // The site's top folder as the command opened it at its start, and the name it was given
+  // by: every page written is found beneath it without a link.
+  std::string given_root_;
+  Descriptor top_;
   std::string error_;
   bool finished_ = false;
   JournalFile file_;

@@ -47,5 +47,34 @@ TEST(AnotherProgram, AppendingToAPageBetweenItsReadAndItsWriteKeepsItsEditAndNam
   EXPECT_EQ(Bytes(site + "/a.htm"), page + kEdit) << undo.err;
 }
 
+// A folder of the site renamed away and replaced by a link to a folder outside it while the
+// command runs: nothing outside the site is written, and the pages it would have been are named.
+TEST(AnotherProgram, AFolderSwappedForALinkOutsideMidCommandLeadsNoWriteOutOfTheSite) {
+  testing::TempDir dir;
+  const std::string site = dir / "site";
+  const std::string page = "<P>old</P>\r\n";
+  PutFile(site + "/a.htm", page);
+  PutFile(site + "/sub/b.htm", page);
+  PutFile(site + "/sub/c.htm", page);
+  PutFile(dir / "outside/b.htm", "outside " + page);
+  PutFile(dir / "outside/c.htm", "outside " + page);
+  const Tree outside = Snapshot(dir / "outside");
+  RunOptions options;
+  options.preload_faults = true;
+  options.environment = {
+      {"TS2_FAULT_SWAP_ON_OPEN", site + "/sub/b.htm\t" + site + "/sub\t" + (dir / "outside")},
+      {"TS2_FAULT_LOG", dir / "faults.log"}};
+  RunResult run = RunProgram({"--set", "CaseSens=1", "process", site, "--replace", "old",
+                              "--with", "new"},
+                             dir.path(), options);
+  ASSERT_NE(Bytes(dir / "faults.log").find("swap " + site + "/sub"), std::string::npos)
+      << Bytes(dir / "faults.log");
+  EXPECT_EQ(Differences(outside, Snapshot(dir / "outside")), "");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find(site + "/sub/b.htm: lies outside the site"), std::string::npos) << run.err;
+  EXPECT_EQ(Bytes(site + "/a.htm"), "<P>new</P>\r\n");
+  EXPECT_EQ(Bytes(site + "/sub.moved/b.htm"), page);
+}
+
 }  // namespace
 }  // namespace ts2::reliability

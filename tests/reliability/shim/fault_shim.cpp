@@ -21,6 +21,9 @@
 //   TS2_FAULT_APPEND_ON_OPEN  lines "TRIGGER\tVICTIM": the first opening of TRIGGER first appends
 //                             the line kAppendedEdit to the file VICTIM, as another program
 //                             editing it while the command runs would
+//   TS2_FAULT_SWAP_ON_OPEN    one line "TRIGGER\tFOLDER\tTARGET": the first opening of TRIGGER
+//                             first renames FOLDER to FOLDER.moved and puts a symbolic link to
+//                             TARGET in its place, as a hostile user of a shared folder would
 //   TS2_FAULT_LOG             a file that gets one line "KIND PATH" per fault made, so that a
 //                             test knows its fault was met and is not passing vacuously
 //
@@ -185,6 +188,28 @@ void AppendOnOpen(const char* path) {
     close(fd);
     return true;
   });
+}
+
+bool g_swapped = false;
+
+void SwapOnOpen(const char* path) {
+  const char* line = std::getenv("TS2_FAULT_SWAP_ON_OPEN");
+  if (path == nullptr || line == nullptr || g_swapped) return;
+  const char* first = std::strchr(line, '\t');
+  const char* second = first == nullptr ? nullptr : std::strchr(first + 1, '\t');
+  if (second == nullptr) return;
+  const std::size_t n = std::strlen(path);
+  if (static_cast<std::size_t>(first - line) != n || std::memcmp(line, path, n) != 0) return;
+  char folder[PATH_MAX + 1];
+  char moved[PATH_MAX + 16];
+  const std::size_t length = static_cast<std::size_t>(second - first - 1);
+  if (length > PATH_MAX) return;
+  std::memcpy(folder, first + 1, length);
+  folder[length] = '\0';
+  std::snprintf(moved, sizeof moved, "%s.moved", folder);
+  g_swapped = true;
+  static auto real_rename = Next<int (*)(const char*, const char*)>("rename");
+  if (real_rename(folder, moved) == 0 && symlink(second + 1, folder) == 0) Log("swap", folder);
 }
 
 bool ReadFails(int fd) { return FdListed("TS2_FAULT_READ", fd, "read"); }
@@ -846,6 +871,7 @@ int open(const char* path, int flags, ...) {
   va_end(args);
   RemoveOnOpen(path);
   AppendOnOpen(path);
+  SwapOnOpen(path);
   RecordScope scope;
   OpenRecord record(scope, AT_FDCWD, path, flags);
   int fd = real(path, flags, mode);
@@ -861,6 +887,7 @@ int open64(const char* path, int flags, ...) {
   va_end(args);
   RemoveOnOpen(path);
   AppendOnOpen(path);
+  SwapOnOpen(path);
   RecordScope scope;
   OpenRecord record(scope, AT_FDCWD, path, flags);
   int fd = real(path, flags, mode);
@@ -872,6 +899,7 @@ int __open_2(const char* path, int flags) {
   static auto real = Next<int (*)(const char*, int)>("__open_2");
   RemoveOnOpen(path);
   AppendOnOpen(path);
+  SwapOnOpen(path);
   RecordScope scope;
   OpenRecord record(scope, AT_FDCWD, path, flags);
   int fd = real(path, flags);
@@ -883,6 +911,7 @@ int __open64_2(const char* path, int flags) {
   static auto real = Next<int (*)(const char*, int)>("__open64_2");
   RemoveOnOpen(path);
   AppendOnOpen(path);
+  SwapOnOpen(path);
   RecordScope scope;
   OpenRecord record(scope, AT_FDCWD, path, flags);
   int fd = real(path, flags);
@@ -898,6 +927,7 @@ int openat(int dir_fd, const char* path, int flags, ...) {
   va_end(args);
   RemoveOnOpen(path);
   AppendOnOpen(path);
+  SwapOnOpen(path);
   RecordScope scope;
   OpenRecord record(scope, dir_fd, path, flags);
   int fd = real(dir_fd, path, flags, mode);
