@@ -26,168 +26,226 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 
 bool IsLetter(char c) { return LetterCase(c) != kNotLetter; }
 
-// The scan of ConvertTags: true, with out the new page, if and only if a letter changes
-// (otherwise out holds nothing of use). Outside a tag no letter changes, so the scan jumps
-// from "<" to "<"; out becomes a copy of the page at the first tag start, and inside a tag
-// every letter that may change is written to out, changed or not, so that no branch
-// depends on it.
+// The scan of ConvertTags, one member per state. Outside a tag no letter changes, so the scan
+// jumps from "<" to "<"; out becomes a copy of the page at the first tag start, and inside a
+// tag every letter that may change is written to out, changed or not, so that no branch
+// depends on it. Each step goes on from i and returns where the scan stands then; last when
+// nothing of the page can change any more.
+class TagScan {
+ public:
+  TagScan(std::string_view page, int target_case, bool name_only, std::string& out)
+      : page_(page),
+        data_(page.data()),
+        last_(page.size() - 1),
+        // The letters of the other case than the target are the ones that change.
+        first_(target_case == kUpperCase ? 'a' : 'A'),
+        delta_(target_case == kUpperCase ? -32 : 32),
+        name_only_(name_only),
+        out_(out) {}
+
+  // True, with out the new page, if and only if a letter changes (otherwise out holds
+  // nothing of use).
+  bool Run() {
+    // The look-ahead needs a next character, so the last one is never looked at.
+    std::size_t i = 0;
+    while (i < last_) {
+      switch (state_) {
+        case ScanState::kOutside:
+          i = Outside(i);
+          break;
+        case ScanState::kInName:
+          i = InName(i);
+          break;
+        case ScanState::kInTag:
+          i = InTag(i);
+          break;
+        case ScanState::kBeforeValue:
+          i = BeforeValue(i);
+          break;
+        case ScanState::kUnquoted:
+          i = Unquoted(i);
+          break;
+        case ScanState::kDoubleQuoted:
+          i = Quoted(i, '"');
+          break;
+        case ScanState::kSingleQuoted:
+          i = Quoted(i, '\'');
+          break;
+      }
+    }
+    return changed_;
+  }
+
+ private:
+  // Writes the letter at i to the copy in the target case; returns whether it changed.
+  struct CaseShift {
+    const char* data;
+    char* copy;
+    unsigned char first;
+    int delta;
+    bool operator()(std::size_t i) const {
+      const auto code = static_cast<unsigned char>(data[i]);
+      const bool shifts = static_cast<unsigned char>(code - first) < 26;
+      copy[i] = static_cast<char>(code + (shifts ? delta : 0));
+      return shifts;
+    }
+  };
+  // The loops that write to the copy work on locals: a store of a char may alias any member,
+  // which would be loaded again at every character.
+  CaseShift Shifter() const { return {data_, copy_, first_, delta_}; }
+
+  // Only a letter or "/" behind the "<" makes a tag: "a < b", "i<10" and "<?xml" are text,
+  // and "<!" opens a comment or declaration, whose own text keeps its case.
+  bool TagStart(std::size_t i) const { return IsLetter(data_[i + 1]) || data_[i + 1] == '/'; }
+
+  // The name of the tag at hand begins behind i; a text element found there is the one whose
+  // content the scan passes over once the tag ends.
+  void StartTag(std::size_t i) {
+    if (copy_ == nullptr) {
+      out_.assign(page_);
+      copy_ = out_.data();
+    }
+    name_ = i + 1;
+    text_element_ = {};
+    state_ = ScanState::kInName;
+  }
+
+  // Called on the ">" at i; returns where the scan goes on outside the tag.
+  std::size_t EndTag(std::size_t i) {
+    state_ = ScanState::kOutside;
+    if (text_element_.empty()) return i + 1;
+    const std::size_t end = EndTagOf(page_, i + 1, text_element_);
+    return end == std::string_view::npos ? page_.size() : end;
+  }
+
+  std::size_t Outside(std::size_t i) {
+    const void* found = std::memchr(data_ + i, '<', last_ - i);
+    if (found == nullptr) return last_;
+    i = static_cast<std::size_t>(static_cast<const char*>(found) - data_);
+    if (TagStart(i)) {
+      StartTag(i);
+    } else if (page_.compare(i, kCdataOpen.size(), kCdataOpen) == 0) {
+      const std::size_t close = page_.find(kCdataClose, i + kCdataOpen.size());
+      if (close == std::string_view::npos) return last_;
+      return close + kCdataClose.size();
+    }
+    return i + 1;
+  }
+
+  // Any character but a letter or "/" ends the name and is then taken as inside the tag.
+  std::size_t InName(std::size_t i) {
+    const CaseShift shift = Shifter();
+    const std::size_t last = last_;
+    bool changed = false;
+    for (; i < last; ++i) {
+      const char c = shift.data[i];
+      if (IsLetter(c)) {
+        changed |= shift(i);
+      } else if (c != '/') {
+        state_ = ScanState::kInTag;
+        text_element_ = TextElementAt(page_, name_);
+        break;
+      }
+    }
+    changed_ |= changed;
+    return i;
+  }
+
+  std::size_t InTag(std::size_t i) {
+    const CaseShift shift = Shifter();
+    const std::size_t last = last_;
+    const bool name_only = name_only_;
+    bool changed = false;
+    // Leaves the loop with what it changed kept.
+    auto leave = [&](std::size_t at) {
+      changed_ |= changed;
+      return at;
+    };
+    for (; i < last; ++i) {
+      const char c = shift.data[i];
+      if (IsLetter(c)) {
+        if (!name_only) changed |= shift(i);
+        continue;
+      }
+      switch (c) {
+        case '>':
+          return leave(EndTag(i));
+        case '<':
+          if (!TagStart(i)) continue;
+          StartTag(i);
+          return leave(i + 1);
+        case '=':
+          state_ = ScanState::kBeforeValue;
+          return leave(i + 1);
+        case '"':
+          state_ = ScanState::kDoubleQuoted;
+          return leave(i + 1);
+        case '\'':
+          state_ = ScanState::kSingleQuoted;
+          return leave(i + 1);
+        default:
+          continue;
+      }
+    }
+    return leave(i);
+  }
+
+  std::size_t BeforeValue(std::size_t i) {
+    while (i < last_ && IsSpace(data_[i])) ++i;
+    if (i == last_) return i;
+    const char c = data_[i];
+    if (c == '>') return EndTag(i);
+    state_ = c == '"'    ? ScanState::kDoubleQuoted
+             : c == '\'' ? ScanState::kSingleQuoted
+                         : ScanState::kUnquoted;
+    return i + 1;
+  }
+
+  std::size_t Unquoted(std::size_t i) {
+    for (; i < last_; ++i) {
+      const char c = data_[i];
+      if (c == '>') return EndTag(i);
+      if (IsSpace(c)) {
+        state_ = ScanState::kInTag;
+        return i + 1;
+      }
+    }
+    return i;
+  }
+
+  // A ">" ends the tag even inside quotes; a "<" there starts nothing.
+  std::size_t Quoted(std::size_t i, char quote) {
+    for (; i < last_; ++i) {
+      const char c = data_[i];
+      if (c == '>') return EndTag(i);
+      if (c == quote) {
+        state_ = ScanState::kInTag;
+        return i + 1;
+      }
+    }
+    return i;
+  }
+
+  std::string_view page_;
+  const char* data_;
+  std::size_t last_;
+  unsigned char first_;
+  int delta_;
+  bool name_only_;
+  std::string& out_;
+  char* copy_ = nullptr;
+  bool changed_ = false;
+  ScanState state_ = ScanState::kOutside;
+  std::size_t name_ = 0;
+  std::string_view text_element_;
+};
+
+// True, with out the new page, if and only if a letter changes (otherwise out holds nothing
+// of use).
 bool ConvertTagsInto(std::string_view page, int target_case, bool name_only, std::string& out) {
   if (page.size() < 2) return false;
   if (target_case != kUpperCase && target_case != kLowerCase) return false;
-  // The letters of the other case than the target are the ones that change.
-  const unsigned char first = target_case == kUpperCase ? 'a' : 'A';
-  const int delta = target_case == kUpperCase ? -32 : 32;
-  const char* const data = page.data();
-  // The look-ahead needs a next character, so the last one is never looked at.
-  const std::size_t last = page.size() - 1;
-  char* copy = nullptr;
-  bool changed = false;
-  auto shift = [&](std::size_t i) {
-    const auto code = static_cast<unsigned char>(data[i]);
-    const bool shifts = static_cast<unsigned char>(code - first) < 26;
-    copy[i] = static_cast<char>(code + (shifts ? delta : 0));
-    changed |= shifts;
-  };
-  // Only a letter or "/" behind the "<" makes a tag: "a < b", "i<10" and "<?xml" are text,
-  // and "<!" opens a comment or declaration, whose own text keeps its case.
-  auto tag_start = [&](std::size_t i) { return IsLetter(data[i + 1]) || data[i + 1] == '/'; };
-  // The name of the tag at hand begins here; a text element found there is the one whose
-  // content the scan passes over once the tag ends.
-  std::size_t name = 0;
-  std::string_view text_element;
-  auto start_tag = [&](std::size_t i) {
-    if (copy == nullptr) {
-      out.assign(page);
-      copy = out.data();
-    }
-    name = i + 1;
-    text_element = {};
-  };
-  // Called on the ">" at i; returns where the scan goes on outside the tag.
-  auto end_tag = [&](std::size_t i) {
-    if (text_element.empty()) return i + 1;
-    const std::size_t end = EndTagOf(page, i + 1, text_element);
-    return end == std::string_view::npos ? page.size() : end;
-  };
-
-  ScanState state = ScanState::kOutside;
-  std::size_t i = 0;
-  while (i < last) {
-    switch (state) {
-      case ScanState::kOutside: {
-        const void* found = std::memchr(data + i, '<', last - i);
-        if (found == nullptr) return changed;
-        i = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-        if (tag_start(i)) {
-          start_tag(i);
-          state = ScanState::kInName;
-        } else if (page.compare(i, kCdataOpen.size(), kCdataOpen) == 0) {
-          const std::size_t close = page.find(kCdataClose, i + kCdataOpen.size());
-          if (close == std::string_view::npos) return changed;
-          i = close + kCdataClose.size();
-          break;
-        }
-        ++i;
-        break;
-      }
-      case ScanState::kInName: {
-        // Any character but a letter or "/" ends the name and is then taken as inside the tag.
-        for (; i < last; ++i) {
-          const char c = data[i];
-          if (IsLetter(c)) {
-            shift(i);
-          } else if (c != '/') {
-            state = ScanState::kInTag;
-            text_element = TextElementAt(page, name);
-            break;
-          }
-        }
-        break;
-      }
-      case ScanState::kInTag: {
-        for (; i < last; ++i) {
-          const char c = data[i];
-          if (IsLetter(c)) {
-            if (!name_only) shift(i);
-            continue;
-          }
-          if (c == '>') {
-            i = end_tag(i);
-            state = ScanState::kOutside;
-          } else if (c == '<') {
-            if (!tag_start(i)) continue;
-            start_tag(i);
-            state = ScanState::kInName;
-            ++i;
-          } else if (c == '=') {
-            state = ScanState::kBeforeValue;
-            ++i;
-          } else if (c == '"') {
-            state = ScanState::kDoubleQuoted;
-            ++i;
-          } else if (c == '\'') {
-            state = ScanState::kSingleQuoted;
-            ++i;
-          } else {
-            continue;
-          }
-          break;
-        }
-        break;
-      }
-      case ScanState::kBeforeValue: {
-        while (i < last && IsSpace(data[i])) ++i;
-        if (i == last) break;
-        const char c = data[i];
-        if (c == '>') {
-          i = end_tag(i);
-          state = ScanState::kOutside;
-          break;
-        }
-        state = c == '"'    ? ScanState::kDoubleQuoted
-                : c == '\'' ? ScanState::kSingleQuoted
-                            : ScanState::kUnquoted;
-        ++i;
-        break;
-      }
-      case ScanState::kUnquoted: {
-        for (; i < last; ++i) {
-          const char c = data[i];
-          if (c == '>') {
-            i = end_tag(i);
-            state = ScanState::kOutside;
-            break;
-          }
-          if (IsSpace(c)) {
-            state = ScanState::kInTag;
-            ++i;
-            break;
-          }
-        }
-        break;
-      }
-      case ScanState::kDoubleQuoted:
-      case ScanState::kSingleQuoted: {
-        // A ">" ends the tag even inside quotes; a "<" there starts nothing.
-        const char quote = state == ScanState::kDoubleQuoted ? '"' : '\'';
-        for (; i < last; ++i) {
-          const char c = data[i];
-          if (c == '>') {
-            i = end_tag(i);
-            state = ScanState::kOutside;
-            break;
-          }
-          if (c == quote) {
-            state = ScanState::kInTag;
-            ++i;
-            break;
-          }
-        }
-        break;
-      }
-    }
-  }
-  return changed;
+  return TagScan(page, target_case, name_only, out).Run();
 }
 
 }  // namespace
