@@ -211,6 +211,36 @@ struct ParsedCommands {
   CLI::App* prefs;
 };
 
+// The prefs command: prints every field, or saves them.
+void RunPrefs(const Tool& tool, CliHost& host, bool save) {
+  if (save) {
+    std::string error = SavePreferences(tool.prefs, tool.AppPath);
+    if (!error.empty()) host.ReportProblem(ChoicesPath(tool.AppPath), error);
+    return;
+  }
+  std::string text;
+  for (const PrefsField& field : PrefsFields()) {
+    text += std::string(field.name) + "=" + PrefsFieldValue(tool.prefs, field) + "\n";
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// What process runs: the jobs its options name, and with --defaults those the saved defaults
+// tick.
+ProcessRequest RequestOf(const Options& o, const Prefs& p, const std::string& label) {
+  ProcessRequest request;
+  request.FldrData = label;
+  request.RepDta = o.replace;
+  request.RpWDta = o.with;
+  request.HTMLTags = o.tag_case || (o.defaults && p.HTMLTags == 1);
+  request.ALTText = o.alt_text || (o.defaults && p.ALTText == 1);
+  request.NewLines = o.new_lines || (o.defaults && p.NewLines == 1);
+  request.DSSChk = o.stamps || (o.defaults && p.DSSChk == 1);
+  request.ValChk = o.validation || (o.defaults && p.ValChk == 1);
+  request.IdxChk = o.index || (o.defaults && p.IdxChk == 1);
+  return request;
+}
+
 int Run(CLI::App& app, const Options& o, const ParsedCommands& command) {
   if (o.version) {
     std::printf("tessarine2-cli %s\n", kVersion);
@@ -235,16 +265,7 @@ int Run(CLI::App& app, const Options& o, const ParsedCommands& command) {
   }
 
   if (command.prefs->parsed()) {
-    if (o.save) {
-      std::string error = SavePreferences(tool.prefs, tool.AppPath);
-      if (!error.empty()) host.ReportProblem(ChoicesPath(tool.AppPath), error);
-    } else {
-      std::string text;
-      for (const PrefsField& field : PrefsFields()) {
-        text += std::string(field.name) + "=" + PrefsFieldValue(tool.prefs, field) + "\n";
-      }
-      std::fwrite(text.data(), 1, text.size(), stdout);
-    }
+    RunPrefs(tool, host, o.save);
     return host.HadProblems() ? 1 : 0;
   }
 
@@ -257,18 +278,7 @@ int Run(CLI::App& app, const Options& o, const ParsedCommands& command) {
   if (command.undo->parsed()) {
     UndoCommand(host, label);
   } else if (command.process->parsed()) {
-    ProcessRequest request;
-    request.FldrData = label;
-    request.RepDta = o.replace;
-    request.RpWDta = o.with;
-    const Prefs& p = tool.prefs;
-    request.HTMLTags = o.tag_case || (o.defaults && p.HTMLTags == 1);
-    request.ALTText = o.alt_text || (o.defaults && p.ALTText == 1);
-    request.NewLines = o.new_lines || (o.defaults && p.NewLines == 1);
-    request.DSSChk = o.stamps || (o.defaults && p.DSSChk == 1);
-    request.ValChk = o.validation || (o.defaults && p.ValChk == 1);
-    request.IdxChk = o.index || (o.defaults && p.IdxChk == 1);
-    Process(tool, host, request);
+    Process(tool, host, RequestOf(o, tool.prefs, label));
   } else if (command.stats->parsed()) {
     tool.stats = StatTotals{};
     if (RunAllFilesJob(tool, host, label, Operation::kFileStats, true)) PrintStats(tool, o.json);
@@ -294,14 +304,8 @@ CLI::App* AddSiteCommand(CLI::App& app, const char* name, const char* about, Opt
   return command;
 }
 
-}  // namespace
-
-int RunCommandLine(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
-  Options o;
-  CLI::App app("Tessarine 2: find and replace, tag case, ALT text, line breaks, stamps and list "
-               "pages over a folder of web pages",
-               "tessarine2-cli");
+// Declares every command and option of app, their values going to o.
+ParsedCommands DefineCommands(CLI::App& app, Options& o) {
   // Help is answered before parsing, so that "process --help" needs no SITE.
   app.set_help_flag();
   app.add_flag("--version", o.version);
@@ -339,17 +343,32 @@ int RunCommandLine(int argc, char** argv) {
   for (CLI::App* command : {process, upper, lower, proper, stats, links, undo, prefs}) {
     command->set_help_flag();
   }
+  return {process, upper, lower, proper, stats, links, undo, prefs};
+}
+
+// The text of --help or COMMAND --help, when args ask for it.
+std::optional<std::string> HelpText(const HelpRequest& request) {
+  if (!request.asked) return std::nullopt;
+  return request.command != nullptr ? CommandUsageText(*request.command) : UsageText();
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  Options o;
+  CLI::App app("Tessarine 2: find and replace, tag case, ALT text, line breaks, stamps and list "
+               "pages over a folder of web pages",
+               "tessarine2-cli");
+  const ParsedCommands commands = DefineCommands(app, o);
 
   TextValues text_values = TakeTextValues(argc, argv);
   o.replace = text_values.replace;
   o.with = text_values.with;
   std::vector<std::string> args = std::move(text_values.rest);
   HelpRequest help_request = FindHelpRequest(args);
-  if (help_request.asked) {
-    std::string text = help_request.command != nullptr
-                           ? CommandUsageText(*help_request.command)
-                           : UsageText();
-    std::fputs(text.c_str(), stdout);
+  if (std::optional<std::string> help = HelpText(help_request)) {
+    std::fputs(help->c_str(), stdout);
     return 0;
   }
   // A mistake gets one line and where to read more, not the whole usage again.
@@ -364,7 +383,7 @@ int RunCommandLine(int argc, char** argv) {
   std::reverse(args.begin(), args.end());
   try {
     app.parse(args);
-    return Run(app, o, {process, upper, lower, proper, stats, links, undo, prefs});
+    return Run(app, o, commands);
   } catch (const CLI::ParseError& e) {
     return usage_error(e.what());
   } catch (const UsageError& e) {
