@@ -24,7 +24,10 @@ class CliHost : public JobHost {
   bool ConfirmDeletion() override;
   void ReportProblem(std::string_view path, std::string_view what) override;
   // Printed as a warning is: unless quiet.
-  void ReportSummary(std::string_view line) override { Warn(line); }
+  void ReportSummary(std::string_view line) override {
+    ++summaries_;
+    Warn(line);
+  }
 
   // Names root on a line of its own above the first progress line, so that a user sees which
   // folder a command that writes is walking before it has gone far.
@@ -34,6 +37,9 @@ class CliHost : public JobHost {
   void Warn(std::string_view text);
 
   bool HadProblems() const { return problems_ > 0; }
+  long Problems() const { return problems_; }
+  // The summary lines reported so far.
+  long Summaries() const { return summaries_; }
 
  private:
   void ClearProgress();
@@ -43,6 +49,7 @@ class CliHost : public JobHost {
   bool progress_ = false;      // stderr is a terminal and progress is wanted
   bool line_shown_ = false;    // a progress line is on the screen
   long problems_ = 0;
+  long summaries_ = 0;
   std::string site_folder_;    // still to be shown, when not empty
   std::chrono::steady_clock::time_point last_draw_{};
 };

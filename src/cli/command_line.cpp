@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/cli_host.h"
+#include "cli/command_summary.h"
 #include "cli/usage.h"
 #include "platform/file_system.h"
 #include "process/journal_commands.h"
@@ -275,6 +276,10 @@ int Run(CLI::App& app, const Options& o, const ParsedCommands& command) {
   std::string label = FolderLabel(o.site);
   // Only a command that writes names its folder first.
   if (!command.stats->parsed() && !command.links->parsed()) host.ShowSiteFolder(ResolveSiteRoot(label).root);
+  // A command that changed the site ends with a line after its jobs' lines.
+  const long summaries_before = host.Summaries();
+  const bool changes_site = command.process->parsed() || command.upper->parsed() ||
+                            command.lower->parsed() || command.proper->parsed();
   if (command.undo->parsed()) {
     UndoCommand(host, label);
   } else if (command.process->parsed()) {
@@ -293,6 +298,9 @@ int Run(CLI::App& app, const Options& o, const ParsedCommands& command) {
                        : command.lower->parsed() ? Operation::kLowerName
                                          : Operation::kProperName;
     RunAllFilesJob(tool, host, label, rename, true);
+  }
+  if (changes_site && host.Summaries() > summaries_before) {
+    host.Warn(ClosingLine(host.Problems(), tool.job.CommandUndoable, o.site));
   }
   return host.HadProblems() ? 1 : 0;
 }

@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::array kGlobalOptions = {
     OptionHelp{"--set FIELD=VALUE", "change one preference for this run (see prefs)"},
-    OptionHelp{"-q, --quiet", "show no progress and no warnings; problems still show"},
+    OptionHelp{"-q, --quiet", "show no progress, warnings or summary; problems still show"},
     OptionHelp{"-h, --help", "print this help; COMMAND --help prints a command's"},
     OptionHelp{"--version", "print the version"},
 };

@@ -612,6 +612,7 @@ std::vector<PageProblem> JournalWriter::Finish() {
     } else {
       AppendFolderTimes();
       file_.End();
+      kept_ = true;
       DropOldEntries(SiteJournalFolder(site_root_), file_.Path());
     }
   }

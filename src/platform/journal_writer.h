@@ -89,6 +89,9 @@ class JournalWriter final : public PageStore {
   // Writes what is queued, ends the journal (or removes it when it recorded nothing), and
   // drops the oldest kept entries beyond the limits. Returns the problems not yet taken.
   std::vector<PageProblem> Finish();
+  // Returns true if and only if Finish ended the journal as an entry that undo can take back:
+  // it recorded a change and the pages it wrote are durable.
+  bool Kept() const { return kept_; }
 
   // Writes what is queued and removes the journal, unended: for a journal that guards the
   // writes of an undo against a crash and is no command to undo itself. When a write failed,
@@ -178,6 +181,7 @@ class JournalWriter final : public PageStore {
   Descriptor top_;
   std::string error_;
   bool finished_ = false;
+  bool kept_ = false;
   JournalFile file_;
   PageBatches batches_{file_};
   HeldPages held_;

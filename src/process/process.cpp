@@ -9,11 +9,13 @@
 #include "platform/file_system.h"
 #include "platform/journal_home.h"
 #include "platform/journal_writer.h"
+#include "process/job_summary.h"
 #include "rename/filename_case.h"
 #include "stamps/stamps.h"
 #include "stats/statistics.h"
 #include "text/alt_text.h"
 #include "text/case.h"
+#include "text/encodings.h"
 #include "text/find_replace.h"
 #include "text/new_lines.h"
 #include "text/tag_case.h"
@@ -65,11 +67,36 @@ constexpr OperationTable kOperations{kRows};
 
 const OperationRow& RowOf(Operation operation) { return *kOperations.Find(operation); }
 
+// The name the summary line gives a rename.
+std::string_view RenameJobName(Operation operation) {
+  switch (operation) {
+    case kUpperName:
+      return "UPPER case names";
+    case kLowerName:
+      return "lower case names";
+    default:
+      return "Proper case names";
+  }
+}
+
 // One job walk: its caption prefix, the counter from zero, the whole site.
 void RunWalk(Tool& tool, JobHost& host, Operation operation, bool all_files = false) {
   tool.job.CaptionPfx = std::string(RowOf(operation).caption);
   tool.job.FileCount = 0;
   WalkFolder(tool, host, tool.job.SiteRoot, operation, all_files);
+}
+
+// A job starts with nothing counted yet.
+void StartTally(Tool& tool, bool count_once = false) {
+  tool.job.Tally = JobTally{};
+  tool.job.Tally.count_once = count_once;
+}
+
+// One page job's walk, and its summary line.
+void RunPageJob(Tool& tool, JobHost& host, Operation operation, std::string_view job) {
+  StartTally(tool);
+  RunWalk(tool, host, operation);
+  host.ReportSummary(PagesChangedLine(job, tool.job.Tally));
 }
 
 void CountPass(Tool& tool, JobHost& host, bool all_files) {
@@ -94,7 +121,24 @@ bool PrepareFindReplace(Tool& tool, JobHost& host, const ProcessRequest& request
                                   "find and replace skipped");
     return false;
   }
+  // The walk counts the matches of the other encoding's form too, to tell a text typed in
+  // UTF-8 from pages in Latin-1, or the other way round.
+  std::optional<OtherEncoding> other = OtherEncodingOf(tool.job.FindTxt);
+  tool.job.FindTxtOther = other ? std::move(other->text) : std::string();
+  tool.job.FindTxtOtherIsUtf8 = other && other->is_utf8;
   return true;
+}
+
+void RunFindReplace(Tool& tool, JobHost& host, const ProcessRequest& request) {
+  StartTally(tool);
+  RunWalk(tool, host, Operation::kFindReplace);
+  // A text typed in Latin-1 is shown in UTF-8, as the lines are shown.
+  std::string shown = request.RepDta;
+  if (tool.job.FindTxtOtherIsUtf8) {
+    if (std::optional<OtherEncoding> utf8 = OtherEncodingOf(shown)) shown = std::move(utf8->text);
+  }
+  host.ReportSummary(FindReplaceLine(tool.job.Tally, shown, tool.job.FindTxtOtherIsUtf8));
+  tool.job.FindTxtOther.clear();
 }
 
 }  // namespace
@@ -166,6 +210,7 @@ class CommandJournal {
     for (const PageProblem& problem : journal_.Finish()) {
       host_.ReportProblem(problem.path, problem.what);
     }
+    tool_.job.CommandUndoable = journal_.Kept();
     tool_.store = previous_;
   }
 
@@ -180,18 +225,18 @@ namespace {
 
 // The four page jobs, each checked before its walk.
 void RunPageJobs(Tool& tool, JobHost& host, const ProcessRequest& request) {
-  if (PrepareFindReplace(tool, host, request)) RunWalk(tool, host, Operation::kFindReplace);
+  if (PrepareFindReplace(tool, host, request)) RunFindReplace(tool, host, request);
   if (request.HTMLTags) {
     if (tool.prefs.TagCase == "Upper" || tool.prefs.TagCase == "Lower") {
-      RunWalk(tool, host, Operation::kTagCase);
+      RunPageJob(tool, host, Operation::kTagCase, "tag case");
     } else {
       host.ReportProblem("TagCase", "neither \"Upper\" nor \"Lower\"; tag case skipped");
     }
   }
-  if (request.ALTText) RunWalk(tool, host, Operation::kAltText);
+  if (request.ALTText) RunPageJob(tool, host, Operation::kAltText, "ALT text");
   if (request.NewLines) {
     if (tool.prefs.NuLine >= 0 && tool.prefs.NuLine <= 3) {
-      RunWalk(tool, host, Operation::kNewLines);
+      RunPageJob(tool, host, Operation::kNewLines, "line breaks");
     } else {
       host.ReportProblem("NuLine", "not a new line format from 0 to 3; new lines skipped");
     }
@@ -210,7 +255,10 @@ void RunStamps(Tool& tool, JobHost& host) {
     ReportStoreProblems(tool, host);
   };
   tool.job.DateStamps.clear();
+  // The three walks are one job: a page that more than one of them changes counts once.
+  StartTally(tool, true);
   RunWalk(tool, host, Operation::kSizeStamps);
+  const std::int64_t pages = tool.job.Tally.pages;
   write_queued(false);
   tool.job.FolderDates.clear();
   tool.job.AnotherDateWalkFollows = true;
@@ -223,15 +271,22 @@ void RunStamps(Tool& tool, JobHost& host) {
   WalkFolder(tool, host, tool.job.SiteRoot, Operation::kDateStamps, false);
   tool.job.FolderDates.clear();
   tool.job.DateStamps.clear();
+  tool.job.Tally.pages = pages;
+  host.ReportSummary(PagesChangedLine("stamps", tool.job.Tally));
+  tool.job.Tally = JobTally{};
 }
 
 void RunValidationPage(Tool& tool, JobHost& host) {
   tool.job.CaptionPfx = std::string(RowOf(Operation::kValidationLink).caption);
   tool.job.FileCount = 0;
-  if (OpenValidationPage(tool, host)) {
+  StartTally(tool);
+  const bool opened = OpenValidationPage(tool, host);
+  if (opened) {
     WalkFolder(tool, host, tool.job.SiteRoot, Operation::kValidationLink, false);
     CloseValidationPage(tool, host);
   }
+  host.ReportSummary(ListPageLine("validation page", tool.prefs.FilNam + ".html", opened,
+                                  tool.job.Tally.pages));
 }
 
 // The file list, then the index page, each when its preferences ask for it.
@@ -240,11 +295,15 @@ void RunIndexPages(Tool& tool, JobHost& host) {
   if (!prefs.FilFil.empty()) {
     tool.job.CaptionPfx = std::string(RowOf(Operation::kFileListEntry).caption);
     tool.job.FileCount = 0;
+    StartTally(tool);
     std::string list_template = LoadListTemplate(tool, host);
-    if (OpenFileListPage(tool, host, list_template, tool.job.SiteRoot)) {
+    const bool opened = OpenFileListPage(tool, host, list_template, tool.job.SiteRoot);
+    if (opened) {
       WalkFolder(tool, host, tool.job.SiteRoot, Operation::kFileListEntry, false);
       CloseListPage(tool, host, list_template);
     }
+    host.ReportSummary(
+        ListPageLine("file list", prefs.FilFil + ".html", opened, tool.job.Tally.pages));
   }
   if (prefs.IdxAnc == 1 || prefs.IdxIdx == 1 || prefs.IdxMet == 1) {
     tool.job.CaptionPfx = std::string(RowOf(Operation::kIndex).caption);
@@ -253,16 +312,20 @@ void RunIndexPages(Tool& tool, JobHost& host) {
     ResetIndex(tool.job.Index);
     WalkFolder(tool, host, tool.job.SiteRoot, Operation::kIndex, false);
     std::string list_template = LoadListTemplate(tool, host);
-    if (OpenIndexPage(tool, host, list_template, tool.job.SiteRoot)) {
+    const bool opened = OpenIndexPage(tool, host, list_template, tool.job.SiteRoot);
+    if (opened) {
       WriteIndexEntries(tool, host);
       CloseListPage(tool, host, list_template);
     }
+    host.ReportSummary(ListPageLine("index page", prefs.IdxFil + ".html", opened, 0,
+                                    tool.job.Index.Count));
   }
 }
 
 }  // namespace
 
 void Process(Tool& tool, JobHost& host, const ProcessRequest& request) {
+  tool.job.CommandUndoable = false;
   if (request.FldrData.empty()) return;
   tool.job.Operations = &Operations();
   tool.job.SiteRoot = SiteRootOf(host, request.FldrData);
@@ -305,6 +368,7 @@ std::optional<std::vector<BrokenLink>> CheckSiteLinks(Tool& tool, JobHost& host,
 
 bool RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label,
                     Operation operation, bool all_files) {
+  tool.job.CommandUndoable = false;
   if (folder_label.empty()) return false;
   tool.job.Operations = &Operations();
   tool.job.SiteRoot = SiteRootOf(host, folder_label);
@@ -321,7 +385,9 @@ bool RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label,
     std::optional<CommandJournal> journal;
     if (changes) journal.emplace(tool, host, tool.job.SiteRoot, RowOf(operation).command);
     CountPass(tool, host, all_files);
+    StartTally(tool);
     RunWalk(tool, host, operation, all_files);
+    if (changes) host.ReportSummary(RenamedLine(RenameJobName(operation), tool.job.Tally));
   }
   host.SetTitle(kIdleTitle);
   return !tool.job.SiteRoot.empty();

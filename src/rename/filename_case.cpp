@@ -18,6 +18,8 @@ void RenameTo(Tool& tool, JobHost& host, const std::string& path, NewName new_na
   if (folder.empty()) folder.push_back(kSeparator);
   if (std::string error = tool.Store().RenameInFolder(folder, name, new_name); !error.empty()) {
     host.ReportProblem(path, error);
+  } else {
+    ++tool.job.Tally.changed;
   }
 }
 

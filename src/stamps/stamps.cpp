@@ -416,6 +416,7 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path,
     std::string refusal;
     if (tool.Store().HoldPage(path, *read->disk, text.size(), EditsOf(pass.changes, pass.out),
                               PageEnding(pass.out, ending), &times, &refusal)) {
+      tool.job.Tally.NoteChanged(path);
       return;
     }
     if (!refusal.empty()) {

@@ -1,6 +1,9 @@
 #include "text/find_replace.h"
 
+#include <optional>
+
 #include "text/case.h"
+#include "text/encodings.h"
 #include "walk/caption.h"
 #include "walk/page_io.h"
 #include "walk/text_search.h"
@@ -41,23 +44,80 @@ Match FindWild(std::string_view text, const WildPattern& wild, std::size_t start
 
 // The one loop of both kinds of matching. Output is copied from page, never from the search
 // copy, so text between matches keeps its case. find_match(start) never returns an empty match.
+// Returns the number of matches; out, when given, gets the new page.
 template <typename FindMatch>
-std::string ReplaceMatches(std::string_view search_copy, std::string_view page,
-                           std::string_view replacement, FindMatch find_match) {
+std::int64_t ReplaceMatches(std::string_view search_copy, std::string_view page,
+                            std::string_view replacement, FindMatch find_match,
+                            std::string* out) {
   const std::size_t length = search_copy.size();
-  std::string out;
-  out.reserve(page.size());
+  if (out != nullptr) {
+    out->clear();
+    out->reserve(page.size());
+  }
+  std::int64_t matches = 0;
   std::size_t start = 0;
   for (;;) {
     const Match match = find_match(start);
     // A match is taken only when it begins before the page's last character.
     if (match.begin == kNone || match.begin + 1 >= length) break;
-    out.append(page.substr(start, match.begin - start));
-    out.append(replacement);
+    ++matches;
+    if (out != nullptr) {
+      out->append(page.substr(start, match.begin - start));
+      out->append(replacement);
+    }
     start = match.begin + match.length;
   }
-  out.append(page.substr(start));
-  return out;
+  if (out != nullptr) out->append(page.substr(start));
+  return matches;
+}
+
+std::int64_t LiteralMatches(std::string_view search_copy, std::string_view page,
+                            std::string_view pattern, std::string_view replacement,
+                            std::string* out) {
+  auto find_match = [&](std::size_t start) {
+    return Match{FindText(search_copy, pattern, start), pattern.size()};
+  };
+  return ReplaceMatches(search_copy, page, replacement, find_match, out);
+}
+
+std::int64_t WildMatches(std::string_view search_copy, std::string_view page,
+                         std::string_view pattern, std::string_view replacement,
+                         std::string* out) {
+  const WildPattern wild = SplitWild(pattern);
+  return ReplaceMatches(
+      search_copy, page, replacement,
+      [&](std::size_t start) { return FindWild(search_copy, wild, start); }, out);
+}
+
+// Finds find in page as the selector case_sens + 2 * allow_wilds chooses (0 to 3), and puts
+// the new page into out when it is given. Returns the number of matches; nothing for a
+// selector outside the table or an empty find text, which leave the page as it is.
+std::optional<std::int64_t> SelectedMatches(std::string_view page, std::string_view find,
+                                            std::string_view replacement,
+                                            std::int64_t case_sens, std::int64_t allow_wilds,
+                                            std::string* out) {
+  std::int64_t twice = 0;
+  std::int64_t selector = 0;
+  // Values that overflow cannot add up to a selector of the table.
+  if (__builtin_mul_overflow(allow_wilds, 2, &twice) ||
+      __builtin_add_overflow(case_sens, twice, &selector)) {
+    return std::nullopt;
+  }
+  if (find.empty()) return std::nullopt;
+  switch (selector) {
+    case 0:
+      return LiteralMatches(ConvertCase(page, kUpperCase), page, ConvertCase(find, kUpperCase),
+                            replacement, out);
+    case 1:
+      return LiteralMatches(page, page, find, replacement, out);
+    case 2:
+      return WildMatches(ConvertCase(page, kUpperCase), page, ConvertCase(find, kUpperCase),
+                         replacement, out);
+    case 3:
+      return WildMatches(page, page, find, replacement, out);
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -66,17 +126,17 @@ std::string ReplaceLiteral(std::string_view search_copy, std::string_view page,
                            std::string_view pattern, std::string_view replacement) {
   // An empty pattern would be found at the scan position forever.
   if (pattern.empty()) return std::string(page);
-  return ReplaceMatches(search_copy, page, replacement, [&](std::size_t start) {
-    return Match{FindText(search_copy, pattern, start), pattern.size()};
-  });
+  std::string out;
+  LiteralMatches(search_copy, page, pattern, replacement, &out);
+  return out;
 }
 
 std::string ReplaceWild(std::string_view search_copy, std::string_view page,
                         std::string_view pattern, std::string_view replacement) {
   if (pattern.empty()) return std::string(page);
-  const WildPattern wild = SplitWild(pattern);
-  return ReplaceMatches(search_copy, page, replacement,
-                        [&](std::size_t start) { return FindWild(search_copy, wild, start); });
+  std::string out;
+  WildMatches(search_copy, page, pattern, replacement, &out);
+  return out;
 }
 
 std::int64_t WildMatchStart(std::int64_t start, std::string_view text, std::string_view pattern) {
@@ -98,29 +158,18 @@ std::int64_t WildMatchLength(std::int64_t match_start, std::string_view text,
 
 std::string FindReplaceText(std::string_view page, std::string_view find,
                             std::string_view replacement, std::int64_t case_sens,
-                            std::int64_t allow_wilds) {
-  std::int64_t twice = 0;
-  std::int64_t selector = 0;
-  // Values that overflow cannot add up to a selector of the table.
-  if (__builtin_mul_overflow(allow_wilds, 2, &twice) ||
-      __builtin_add_overflow(case_sens, twice, &selector)) {
-    return std::string(page);
-  }
-  if (find.empty()) return std::string(page);
-  switch (selector) {
-    case 0:
-      return ReplaceLiteral(ConvertCase(page, kUpperCase), page, ConvertCase(find, kUpperCase),
-                            replacement);
-    case 1:
-      return ReplaceLiteral(page, page, find, replacement);
-    case 2:
-      return ReplaceWild(ConvertCase(page, kUpperCase), page, ConvertCase(find, kUpperCase),
-                         replacement);
-    case 3:
-      return ReplaceWild(page, page, find, replacement);
-    default:
-      return std::string(page);
-  }
+                            std::int64_t allow_wilds, std::int64_t* matches) {
+  std::string out;
+  const std::optional<std::int64_t> found =
+      SelectedMatches(page, find, replacement, case_sens, allow_wilds, &out);
+  if (matches != nullptr) *matches = found.value_or(0);
+  if (!found) return std::string(page);
+  return out;
+}
+
+std::int64_t CountMatches(std::string_view page, std::string_view find, std::int64_t case_sens,
+                          std::int64_t allow_wilds) {
+  return SelectedMatches(page, find, {}, case_sens, allow_wilds, nullptr).value_or(0);
 }
 
 void FindReplacePage(Tool& tool, JobHost& host, const std::string& path) {
@@ -129,9 +178,24 @@ void FindReplacePage(Tool& tool, JobHost& host, const std::string& path) {
   std::string ending;
   const std::optional<PageRead> read = ReadPage(tool, host, path, text, &ending);
   if (!read) return;
-  const std::string out = FindReplaceText(text, tool.job.FindTxt, tool.job.ReplTxt,
-                                          tool.prefs.CaseSens, tool.prefs.AllowWilds);
-  WritePageIfChanged(tool, host, path, *read, text, out, ending);
+  JobState& job = tool.job;
+  std::int64_t matches = 0;
+  const std::string out = FindReplaceText(text, job.FindTxt, job.ReplTxt, tool.prefs.CaseSens,
+                                          tool.prefs.AllowWilds, &matches);
+  if (!job.FindTxtOther.empty()) {
+    // Only for a find text beyond ASCII: a page that holds it as the other encoding writes
+    // it, and whose bytes look that encoding, is counted for the summary.
+    const std::int64_t other =
+        CountMatches(text, job.FindTxtOther, tool.prefs.CaseSens, tool.prefs.AllowWilds);
+    if (other > 0 && IsValidUtf8(text) == job.FindTxtOtherIsUtf8) {
+      ++job.Tally.other_pages;
+      job.Tally.other_matches += other;
+    }
+  }
+  // The matches of a page that could not be written were not replaced.
+  if (WritePageIfChanged(tool, host, path, *read, text, out, ending)) {
+    job.Tally.matches += matches;
+  }
 }
 
 }  // namespace ts2

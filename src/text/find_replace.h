@@ -30,12 +30,18 @@ std::int64_t WildMatchLength(std::int64_t match_start, std::string_view text,
                              std::string_view pattern);
 
 // Returns page with find replaced by replacement as the selector case_sens + 2 * allow_wilds
-// chooses (0 to 3); any other selector, or an empty find text, leaves page unchanged.
+// chooses (0 to 3); any other selector, or an empty find text, leaves page unchanged. matches,
+// when given, gets the number of matches replaced.
 std::string FindReplaceText(std::string_view page, std::string_view find,
                             std::string_view replacement, std::int64_t case_sens,
-                            std::int64_t allow_wilds);
+                            std::int64_t allow_wilds, std::int64_t* matches = nullptr);
 
-// The per-file routine of code 0: replaces JobState.FindTxt by JobState.ReplTxt in the page.
+// Returns the number of matches that FindReplaceText would replace, building no page.
+std::int64_t CountMatches(std::string_view page, std::string_view find, std::int64_t case_sens,
+                          std::int64_t allow_wilds);
+
+// The per-file routine of code 0: replaces JobState.FindTxt by JobState.ReplTxt in the page,
+// counting the matches, and those of JobState.FindTxtOther, in JobState.Tally.
 void FindReplacePage(Tool& tool, JobHost& host, const std::string& path);
 
 }  // namespace ts2

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,29 @@ struct DateStampsSeen {
   std::int64_t guessed_day = 0;
 };
 
+// What the job at hand has done, for the line that sums it up once it ends.
+struct JobTally {
+  std::int64_t pages = 0;    // the files that the job's walk handed to its routine
+  std::int64_t changed = 0;  // the pages given a new text (or the files renamed)
+  std::int64_t matches = 0;  // find and replace: the matches replaced
+  // Find and replace: the pages, and their matches, where the find text as the other encoding
+  // writes it (JobState.FindTxtOther) is found, among those whose bytes look that encoding.
+  std::int64_t other_pages = 0;
+  std::int64_t other_matches = 0;
+  // For a job of several walks over the same pages: each page changed counts once.
+  bool count_once = false;
+  std::unordered_set<std::string> changed_names;
+
+  // Counts the page at path as changed.
+  void NoteChanged(const std::string& path) {
+    if (!count_once) {
+      ++changed;
+    } else if (changed_names.insert(path).second) {
+      ++changed;
+    }
+  }
+};
+
 struct JobState {
   std::unique_ptr<OutputFile> ListFileNo;  // the list page open for writing, if any
   std::int64_t RootLen = 0;
@@ -90,6 +114,10 @@ struct JobState {
   std::string CaptionPfx;
   std::string FindTxt;
   std::string ReplTxt;
+  // FindTxt as the other of UTF-8 and Latin-1 writes it, when it holds other than ASCII and
+  // that encoding can write it; empty otherwise. FindTxtOtherIsUtf8: which one it is.
+  std::string FindTxtOther;
+  bool FindTxtOtherIsUtf8 = false;
   std::int64_t NewestDate = 0;
   IndexTable Index;
 
@@ -114,6 +142,10 @@ struct JobState {
   bool AnotherDateWalkFollows = false;
   // The link check that the current walk feeds, while one runs.
   LinkCheck* Links = nullptr;
+  // What the job at hand has done; each job starts it afresh.
+  JobTally Tally;
+  // Whether the last command that changes a site left an entry that undo takes back.
+  bool CommandUndoable = false;
 };
 
 }  // namespace ts2

@@ -23,15 +23,17 @@ std::optional<PageRead> ReadPage(Tool& tool, JobHost& host, const std::string& p
   return read;
 }
 
-void WritePageIfChanged(Tool& tool, JobHost& host, const std::string& path, const PageRead& read,
+bool WritePageIfChanged(Tool& tool, JobHost& host, const std::string& path, const PageRead& read,
                         std::string_view old_text, std::string_view new_text,
                         std::string_view old_ending, PageTimes* times) {
-  if (new_text == old_text) return;
+  if (new_text == old_text) return true;
   const TextAsRead as_read{read, old_text, old_ending};
   std::string error = tool.Store().ReplacePage(path, new_text, PageEnding(new_text, old_ending),
                                                &as_read, times, nullptr);
+  if (error.empty()) tool.job.Tally.NoteChanged(path);
   if (!error.empty()) host.ReportProblem(path, error);
   ReportStoreProblems(tool, host);
+  return error.empty();
 }
 
 void RewritePage(Tool& tool, JobHost& host, const std::string& path, const PageRead& read,
@@ -41,7 +43,11 @@ void RewritePage(Tool& tool, JobHost& host, const std::string& path, const PageR
   const TextAsRead as_read{read, old_text, old_ending};
   std::string error = tool.Store().ReplacePage(path, new_text, PageEnding(new_text, old_ending),
                                                &as_read, times, &options);
-  if (!error.empty()) host.ReportProblem(path, error);
+  if (!error.empty()) {
+    host.ReportProblem(path, error);
+  } else if (new_text != old_text) {
+    tool.job.Tally.NoteChanged(path);
+  }
   ReportStoreProblems(tool, host);
 }
 

@@ -24,8 +24,9 @@ void StripTrailingBreaks(std::string& text);
 // differs from old_text; an unchanged page is not touched. old_text and old_ending are the
 // text and the ending ReadPage gave, with read, what it returned; a PageRead{} stands for a
 // text that no read gave. A failure is reported and leaves the page as it was. times, when
-// given, is filled as PageStore::ReplacePage fills it.
-void WritePageIfChanged(Tool& tool, JobHost& host, const std::string& path, const PageRead& read,
+// given, is filled as PageStore::ReplacePage fills it. Returns false if and only if the store
+// refused the new text.
+bool WritePageIfChanged(Tool& tool, JobHost& host, const std::string& path, const PageRead& read,
                         std::string_view old_text, std::string_view new_text,
                         std::string_view old_ending, PageTimes* times = nullptr);
 

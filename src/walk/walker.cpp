@@ -97,6 +97,7 @@ void DoOperation(Tool& tool, JobHost& host, const std::string& path, Operation o
     return;
   }
   if (row->changes_pages && !NameToChange(tool.job, path)) return;
+  ++tool.job.Tally.pages;
   // A file too large for the memory left is named and passed over; the walk goes on, and the
   // page is written only once its whole new text exists.
   try {

@@ -598,12 +598,51 @@ class MainWindowTest : public QObject {
     Click("DoItBtn");
     QCOMPARE(windows, 1);
     QCOMPARE(title, QStringLiteral("Tessarine 2: Problems"));
-    QCOMPARE(heading, QStringLiteral("A problem was reported:"));
+    // The jobs' lines stand above, as in the status bar.
+    QCOMPARE(heading, QStringLiteral("find and replace: 1 of 2 pages changed, 1 match\n"
+                                     "stamps: 0 of 2 pages changed\n"
+                                     "A problem was reported:"));
     QVERIFY2(text.startsWith(QStringLiteral("locked.htm\tFind and replace\t")), qPrintable(text));
     QCOMPARE(text.count('\n'), 1);
-    QCOMPARE(Find<QLabel>("StatusText")->text(), QStringLiteral("1 problem"));
+    QCOMPARE(Find<QLabel>("StatusText")->text(),
+             QStringLiteral("find and replace: 1 of 2 pages changed, 1 match; "
+                            "stamps: 0 of 2 pages changed; 1 problem"));
     QCOMPARE(ReadBytes(Work("site/index.htm")), QByteArray("new\r\n"));
     QCOMPARE(ReadBytes(Work("site/locked.htm")), QByteArray("old\r\n"));
+  }
+
+  // Each job's line, as the command line prints it, stands in the status bar after a command;
+  // a text typed in UTF-8 that Latin-1 pages hold says so.
+  void statusShowsTheLineOfEveryJob_data() {
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<bool>("tag_case");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("found") << QStringLiteral("caf") << true
+                           << QStringLiteral("find and replace: 2 of 2 pages changed, 2 matches; "
+                                             "tag case: 1 of 2 pages changed; no problems");
+    QTest::newRow("typed in the other encoding")
+        << QStringLiteral("caf\u00e9") << false
+        << QStringLiteral("find and replace: no match in 2 pages; the pages look Latin-1: "
+                          "\"caf\u00e9\", typed as UTF-8, matches 2 pages as Latin-1; "
+                          "no problems");
+  }
+  void statusShowsTheLineOfEveryJob() {
+    QFETCH(QString, find);
+    QFETCH(bool, tag_case);
+    QFETCH(QString, status);
+    StartOnSite({{"index.htm", "<p>caf\xe9 au lait</p>\r\n"}, {"two.htm", "caf\xe9\r\n"}});
+    Find<QCheckBox>("DSSChk")->setChecked(false);
+    Find<QCheckBox>("HTMLTags")->setChecked(tag_case);
+    Find<QLineEdit>("RepDta")->setText(find);
+    Find<QLineEdit>("RpWDta")->setText(QStringLiteral("tea"));
+    int windows = 0;
+    AnswerModal([&](QWidget* modal) {
+      ++windows;
+      modal->close();
+    });
+    Click("DoItBtn");
+    QCOMPARE(windows, 0);
+    QCOMPARE(Find<QLabel>("StatusText")->text(), status);
   }
 
   // Every problem is a row, in the order reported; rows copy and save as tab-separated lines.

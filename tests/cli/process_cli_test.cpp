@@ -34,9 +34,10 @@ void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr const char* kUnchanged = "";
 
-// Splits options into the global ones (--set X) and the rest, which follow "process SITE".
+// Splits options into the global ones (--set X) and the rest, which follow "process SITE";
+// quiet, so that only a problem would show on stderr.
 Args CommandLine(const Args& options, const std::string& site) {
-  Args global;
+  Args global = {"-q"};
   Args process = {"process", site};
   for (std::size_t i = 0; i < options.size(); ++i) {
     if (options[i] == "--set" && i + 1 < options.size()) {
@@ -245,7 +246,7 @@ TEST_F(ProcessCli, ExampleSiteTakesAllFourPageJobsWithoutAProblem) {
   CliRun run = Run({"process", site + "/index.htm", "--replace", "Seed", "--with", "Grain",
                     "--tag-case", "--alt-text", "--new-lines"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(testing::OnlyOwnLines(run.err)) << run.err;
   std::string index = ReadFile(site + "/index.htm");
   EXPECT_EQ(index.find('\n' + std::string("\n")), std::string::npos);
   std::string about = ReadFile(site + "/about.html");
@@ -264,7 +265,10 @@ TEST_F(ProcessCli, ReadOnlyPageIsReportedAndLeftIntact) {
   ASSERT_EQ(chmod((dir / "site/a.htm").c_str(), 0444), 0);
   CliRun run = Run({"process", dir / "site", "--replace", "old", "--with", "new"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, dir / "site/a.htm" + ": read-only; not rewritten\n");
+  EXPECT_EQ(run.err, dir / "site/a.htm" + ": read-only; not rewritten\n" +
+                         "tessarine2-cli: find and replace: 1 of 2 pages changed, 1 match\n" +
+                         "tessarine2-cli: 1 problem; undo with: tessarine2-cli undo " +
+                         dir / "site" + "\n");
   EXPECT_EQ(ReadFile(dir / "site/a.htm"), "old text");
   EXPECT_EQ(ReadFile(dir / "site/b.htm"), "new text\r\n");
 }
@@ -277,7 +281,8 @@ TEST_F(ProcessCli, EmptyWithFieldAsksAndNoSkipsOnlyFindAndReplace) {
 
   CliRun run = Run({"process", dir / "site", "--replace", "old", "--with", "", "--tag-case"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, warning);
+  EXPECT_EQ(run.err.substr(0, warning.size()), warning);
+  EXPECT_EQ(run.err.find("find and replace:"), std::string::npos) << run.err;
   EXPECT_EQ(ReadFile(dir / "site/a.htm"), "<B>old</B>\r\n");
 
   run = Run({"-q", "process", dir / "site", "--replace", "old"});

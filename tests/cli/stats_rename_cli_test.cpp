@@ -130,24 +130,34 @@ struct RenameCase {
   const char* command;
   Names top;
   Names photos;
+  const char* summary;  // the job's line, of the first run
 };
 void PrintTo(const RenameCase& c, std::ostream* os) { *os << c.name; }
 
 const RenameCase kRenameCases[] = {
-    {"Upper", "upper", {"INDEX.HTML", "MY PAGE.HTM", "Photos"}, {"2ND.HTM", "PHOTO.JPG"}},
-    {"Lower", "lower", {"Photos", "index.html", "my page.htm"}, {"2nd.htm", "photo.jpg"}},
-    {"Proper", "proper", {"Index.html", "My page.htm", "Photos"}, {"2nd.htm", "Photo.jpg"}},
+    {"Upper", "upper", {"INDEX.HTML", "MY PAGE.HTM", "Photos"}, {"2ND.HTM", "PHOTO.JPG"},
+     "UPPER case names: 3 of 4 files renamed"},
+    {"Lower", "lower", {"Photos", "index.html", "my page.htm"}, {"2nd.htm", "photo.jpg"},
+     "lower case names: 3 of 4 files renamed"},
+    {"Proper", "proper", {"Index.html", "My page.htm", "Photos"}, {"2nd.htm", "Photo.jpg"},
+     "Proper case names: 4 of 4 files renamed"},
 };
 
 class RenameCliTable : public RenameCli, public ::testing::WithParamInterface<RenameCase> {};
 
-TEST_P(RenameCliTable, RenamesQuietlyAndTheSecondRunChangesNothing) {
+TEST_P(RenameCliTable, RenamesSaysSoAndTheSecondRunChangesNothing) {
   const RenameCase& c = GetParam();
+  const std::string names = std::string(c.summary).substr(0, std::string(c.summary).find(':'));
+  const std::string lines[] = {
+      "tessarine2-cli: " + std::string(c.summary) +
+          "\ntessarine2-cli: no problems; undo with: tessarine2-cli undo site\n",
+      "tessarine2-cli: " + names +
+          ": 0 of 4 files renamed\ntessarine2-cli: no problems; nothing to undo\n"};
   for (int run_number = 1; run_number <= 2; ++run_number) {
     CliRun run = RunCli({c.command, "site"}, dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, lines[run_number - 1]);
     EXPECT_EQ(NamesIn(dir / "site"), c.top) << "run " << run_number;
     EXPECT_EQ(NamesIn(dir / "site/Photos"), c.photos) << "run " << run_number;
   }
@@ -158,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Cli, RenameCliTable, ::testing::ValuesIn(kRenameCases),
 
 TEST_F(RenameCli, ACaseClashIsReportedAndLosesNoFile) {
   WriteFile(dir / "site/Photos/2nd.htm", "twin");
-  CliRun run = RunCli({"upper", dir / "site/index.html"}, dir.path());
+  CliRun run = RunCli({"-q", "upper", dir / "site/index.html"}, dir.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
@@ -192,8 +202,10 @@ TEST_F(RenameCli, AReadOnlyFolderIsReportedAndTheRestIsRenamed) {
   ASSERT_EQ(chmod((dir / "site/Photos").c_str(), 0555), 0);
   CliRun run = RunCli({"lower", "site"}, dir.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, dir / "site/Photos/2ND.htm" + ": not renamed: the folder is read-only\n" +
-                         dir / "site/Photos/Photo.JPG" + ": not renamed: the folder is read-only\n");
+  const std::string refused = ": not renamed: the folder is read-only\n";
+  EXPECT_EQ(run.err, dir / "site/Photos/2ND.htm" + refused + dir / "site/Photos/Photo.JPG" +
+                         refused + "tessarine2-cli: lower case names: 1 of 4 files renamed\n" +
+                         "tessarine2-cli: 2 problems; undo with: tessarine2-cli undo site\n");
   EXPECT_EQ(NamesIn(dir / "site"), (Names{"Photos", "index.html", "my page.htm"}));
   EXPECT_EQ(NamesIn(dir / "site/Photos"), (Names{"2ND.htm", "Photo.JPG"}));
 }

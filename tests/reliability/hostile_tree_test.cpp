@@ -82,7 +82,8 @@ void ExpectCleanRun(const RunResult& run) {
   EXPECT_FALSE(run.hung);
   EXPECT_FALSE(run.signaled) << "signal " << run.signal << "\n" << run.err;
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  // Only the program's own lines, the summary; a problem would name its path first.
+  EXPECT_TRUE(testing::OnlyOwnLines(run.err)) << run.err;
 }
 
 void ExpectNamedProblems(const RunResult& run, const std::vector<std::string>& paths) {

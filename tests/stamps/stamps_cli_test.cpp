@@ -119,7 +119,7 @@ class StampsThroughCli : public ::testing::Test {
 };
 
 TEST_F(StampsThroughCli, EveryStampShowsItsSizeOrDate) {
-  CliRun run = RunCli({"process", site / "index.htm", "--stamps"}, cwd.path());
+  CliRun run = RunCli({"-q", "process", site / "index.htm", "--stamps"}, cwd.path());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");

@@ -196,4 +196,15 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& cwd, std:
   return run;
 }
 
+bool OnlyOwnLines(std::string_view err) {
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    if (end == std::string_view::npos) end = err.size();
+    if (err.substr(start, end - start).rfind("tessarine2-cli: ", 0) != 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 }  // namespace ts2::testing

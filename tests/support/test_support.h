@@ -72,6 +72,10 @@ std::int64_t ModificationTimeNs(const std::string& path);
 // Copies the fixture folder tests/fixtures/name into folder.
 void CopyFixture(std::string_view name, const std::string& folder);
 
+// Returns true if and only if every line of err is one of the program's own
+// ("tessarine2-cli: ..."), as the summary lines are: no line names a problem.
+bool OnlyOwnLines(std::string_view err);
+
 // The result of running the command-line program.
 struct CliRun {
   int status = -1;

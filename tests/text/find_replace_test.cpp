@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -83,6 +84,19 @@ TEST_P(FindReplaceTest, GivesThePageByteForByte) {
   EXPECT_EQ(FindReplaceText(c.page, ExpandSearchCodes(c.find), ExpandSearchCodes(c.with),
                             c.case_sens, c.allow_wilds),
             c.want);
+}
+
+// The count that the summary shows is the number of replacements made, and counting alone
+// finds as many.
+TEST_P(FindReplaceTest, CountsTheMatchesItReplaces) {
+  const FindCase& c = GetParam();
+  const std::string find = ExpandSearchCodes(c.find);
+  std::int64_t matches = -1;
+  const std::string marked =
+      FindReplaceText(c.page, find, "\x01", c.case_sens, c.allow_wilds, &matches);
+  const auto marks = static_cast<std::int64_t>(std::count(marked.begin(), marked.end(), '\x01'));
+  EXPECT_EQ(matches, marks);
+  EXPECT_EQ(CountMatches(c.page, find, c.case_sens, c.allow_wilds), matches);
 }
 
 INSTANTIATE_TEST_SUITE_P(Literal, FindReplaceTest, ::testing::ValuesIn(kLiteralCases),
