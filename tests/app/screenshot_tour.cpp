@@ -138,6 +138,10 @@ int main(int argc, char** argv) {
   ShootModalThen(QStringLiteral("confirm_deletion"), [&] {
     main.findChild<QPushButton*>(QStringLiteral("DoItBtn"))->click();
   });
+  // After a command the status bar holds the line of each job.
+  main.findChild<QLineEdit*>(QStringLiteral("RpWDta"))->setText(QStringLiteral("Tessarine 2"));
+  main.findChild<QPushButton*>(QStringLiteral("DoItBtn"))->click();
+  Shoot(&main, QStringLiteral("main_after_process"));
   ShootModalThen(QStringLiteral("problems"), [&] {
     std::vector<ts2::Problem> problems = {
         {"/site/locked.htm", "cannot write the page: Permission denied", "Find and replace"},
