@@ -46,30 +46,32 @@ class TagScan {
   // True, with out the new page, if and only if a letter changes (otherwise out holds
   // nothing of use).
   bool Run() {
-    // The look-ahead needs a next character, so the last one is never looked at.
+    // The look-ahead needs a next character, so the last one is never looked at. The state is
+    // a local, handed to each step, so that the compiler sees which step comes next.
+    ScanState state = ScanState::kOutside;
     std::size_t i = 0;
     while (i < last_) {
-      switch (state_) {
+      switch (state) {
         case ScanState::kOutside:
-          i = Outside(i);
+          i = Outside(i, state);
           break;
         case ScanState::kInName:
-          i = InName(i);
+          i = InName(i, state);
           break;
         case ScanState::kInTag:
-          i = InTag(i);
+          i = InTag(i, state);
           break;
         case ScanState::kBeforeValue:
-          i = BeforeValue(i);
+          i = BeforeValue(i, state);
           break;
         case ScanState::kUnquoted:
-          i = Unquoted(i);
+          i = Unquoted(i, state);
           break;
         case ScanState::kDoubleQuoted:
-          i = Quoted(i, '"');
+          i = Quoted(i, '"', state);
           break;
         case ScanState::kSingleQuoted:
-          i = Quoted(i, '\'');
+          i = Quoted(i, '\'', state);
           break;
       }
     }
@@ -100,30 +102,30 @@ class TagScan {
 
   // The name of the tag at hand begins behind i; a text element found there is the one whose
   // content the scan passes over once the tag ends.
-  void StartTag(std::size_t i) {
+  void StartTag(std::size_t i, ScanState& state) {
     if (copy_ == nullptr) {
       out_.assign(page_);
       copy_ = out_.data();
     }
     name_ = i + 1;
     text_element_ = {};
-    state_ = ScanState::kInName;
+    state = ScanState::kInName;
   }
 
   // Called on the ">" at i; returns where the scan goes on outside the tag.
-  std::size_t EndTag(std::size_t i) {
-    state_ = ScanState::kOutside;
+  std::size_t EndTag(std::size_t i, ScanState& state) {
+    state = ScanState::kOutside;
     if (text_element_.empty()) return i + 1;
     const std::size_t end = EndTagOf(page_, i + 1, text_element_);
     return end == std::string_view::npos ? page_.size() : end;
   }
 
-  std::size_t Outside(std::size_t i) {
+  std::size_t Outside(std::size_t i, ScanState& state) {
     const void* found = std::memchr(data_ + i, '<', last_ - i);
     if (found == nullptr) return last_;
     i = static_cast<std::size_t>(static_cast<const char*>(found) - data_);
     if (TagStart(i)) {
-      StartTag(i);
+      StartTag(i, state);
     } else if (page_.compare(i, kCdataOpen.size(), kCdataOpen) == 0) {
       const std::size_t close = page_.find(kCdataClose, i + kCdataOpen.size());
       if (close == std::string_view::npos) return last_;
@@ -133,7 +135,7 @@ class TagScan {
   }
 
   // Any character but a letter or "/" ends the name and is then taken as inside the tag.
-  std::size_t InName(std::size_t i) {
+  std::size_t InName(std::size_t i, ScanState& state) {
     const CaseShift shift = Shifter();
     const std::size_t last = last_;
     bool changed = false;
@@ -142,7 +144,7 @@ class TagScan {
       if (IsLetter(c)) {
         changed |= shift(i);
       } else if (c != '/') {
-        state_ = ScanState::kInTag;
+        state = ScanState::kInTag;
         text_element_ = TextElementAt(page_, name_);
         break;
       }
@@ -151,7 +153,7 @@ class TagScan {
     return i;
   }
 
-  std::size_t InTag(std::size_t i) {
+  std::size_t InTag(std::size_t i, ScanState& state) {
     const CaseShift shift = Shifter();
     const std::size_t last = last_;
     const bool name_only = name_only_;
@@ -169,19 +171,19 @@ class TagScan {
       }
       switch (c) {
         case '>':
-          return leave(EndTag(i));
+          return leave(EndTag(i, state));
         case '<':
           if (!TagStart(i)) continue;
-          StartTag(i);
+          StartTag(i, state);
           return leave(i + 1);
         case '=':
-          state_ = ScanState::kBeforeValue;
+          state = ScanState::kBeforeValue;
           return leave(i + 1);
         case '"':
-          state_ = ScanState::kDoubleQuoted;
+          state = ScanState::kDoubleQuoted;
           return leave(i + 1);
         case '\'':
-          state_ = ScanState::kSingleQuoted;
+          state = ScanState::kSingleQuoted;
           return leave(i + 1);
         default:
           continue;
@@ -190,23 +192,23 @@ class TagScan {
     return leave(i);
   }
 
-  std::size_t BeforeValue(std::size_t i) {
+  std::size_t BeforeValue(std::size_t i, ScanState& state) {
     while (i < last_ && IsSpace(data_[i])) ++i;
     if (i == last_) return i;
     const char c = data_[i];
-    if (c == '>') return EndTag(i);
-    state_ = c == '"'    ? ScanState::kDoubleQuoted
+    if (c == '>') return EndTag(i, state);
+    state = c == '"'    ? ScanState::kDoubleQuoted
              : c == '\'' ? ScanState::kSingleQuoted
                          : ScanState::kUnquoted;
     return i + 1;
   }
 
-  std::size_t Unquoted(std::size_t i) {
+  std::size_t Unquoted(std::size_t i, ScanState& state) {
     for (; i < last_; ++i) {
       const char c = data_[i];
-      if (c == '>') return EndTag(i);
+      if (c == '>') return EndTag(i, state);
       if (IsSpace(c)) {
-        state_ = ScanState::kInTag;
+        state = ScanState::kInTag;
         return i + 1;
       }
     }
@@ -214,12 +216,12 @@ class TagScan {
   }
 
   // A ">" ends the tag even inside quotes; a "<" there starts nothing.
-  std::size_t Quoted(std::size_t i, char quote) {
+  std::size_t Quoted(std::size_t i, char quote, ScanState& state) {
     for (; i < last_; ++i) {
       const char c = data_[i];
-      if (c == '>') return EndTag(i);
+      if (c == '>') return EndTag(i, state);
       if (c == quote) {
-        state_ = ScanState::kInTag;
+        state = ScanState::kInTag;
         return i + 1;
       }
     }
@@ -235,7 +237,6 @@ class TagScan {
   std::string& out_;
   char* copy_ = nullptr;
   bool changed_ = false;
-  ScanState state_ = ScanState::kOutside;
   std::size_t name_ = 0;
   std::string_view text_element_;
 };
