@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 #include "platform/rename.h"
 #include "platform/replace_file.h"
+#include "platform/symbolic_link.h"
 
 namespace ts2 {
 
@@ -41,6 +42,11 @@ std::string DirectPageStore::RenameInFolder(const std::string& folder,
                                             const std::string& old_name,
                                             const std::string& new_name) {
   return ts2::RenameInFolder(folder, old_name, new_name);
+}
+
+std::string DirectPageStore::RepointLink(const std::string& path, const std::string&,
+                                         const std::string& new_target) {
+  return ts2::RepointLink(path, new_target, TemporaryNameBeside(path));
 }
 
 std::string DirectPageStore::NoteListPageOpen(const std::string&) { return {}; }

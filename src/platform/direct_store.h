@@ -24,6 +24,8 @@ class DirectPageStore final : public PageStore {
                           const PageWriteOptions* options) override;
   std::string RenameInFolder(const std::string& folder, const std::string& old_name,
                              const std::string& new_name) override;
+  std::string RepointLink(const std::string& path, const std::string& old_target,
+                          const std::string& new_target) override;
   std::string NoteListPageOpen(const std::string& path) override;
   void NoteListPageClosed(const std::string& path, std::int64_t length,
                           std::uint64_t hash) override;

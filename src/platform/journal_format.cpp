@@ -133,6 +133,9 @@ bool ReadRecordFields(std::string_view fields, std::int64_t at, std::int64_t len
              reader.Hash(record.new_hash);
     case RecordKind::kRename:
       return reader.Text(record.path) && reader.Text(record.from) && reader.Text(record.to);
+    case RecordKind::kLinkTarget:
+      return reader.Text(record.path) && reader.Text(record.from) && reader.Text(record.to) &&
+             reader.Text(record.temporary);
     case RecordKind::kFolderTimes:
       return reader.Text(record.path) && reader.Number(record.mtime_sec) &&
              reader.Number(record.mtime_nsec) && reader.Number(record.after_sec) &&
@@ -153,6 +156,7 @@ bool IsKnownKind(char kind) {
     case RecordKind::kListPageCreated:
     case RecordKind::kListPageWritten:
     case RecordKind::kRename:
+    case RecordKind::kLinkTarget:
     case RecordKind::kFolderTimes:
     case RecordKind::kTemporary:
     case RecordKind::kEnd:
@@ -219,6 +223,12 @@ std::string RecordFields(const Record& record) {
       PutText(fields, record.path);
       PutText(fields, record.from);
       PutText(fields, record.to);
+      break;
+    case RecordKind::kLinkTarget:
+      PutText(fields, record.path);
+      PutText(fields, record.from);
+      PutText(fields, record.to);
+      PutText(fields, record.temporary);
       break;
     case RecordKind::kFolderTimes:
       PutText(fields, record.path);

@@ -37,6 +37,9 @@ enum class RecordKind : char {
   kListPageWritten = 'L',
   // a name about to change: folder, old name, new name
   kRename = 'R',
+  // a symbolic link about to lead elsewhere: its path, old target, new target, and the free
+  // name beside it that the new link is made under before it takes the link's place
+  kLinkTarget = 'S',
   // a folder in whose names the command made a change: path, its time before (s, ns), its
   // time when the command ended (s, ns)
   kFolderTimes = 'F',
@@ -68,8 +71,9 @@ std::string EndRecord(std::int64_t token);
 struct Record {
   RecordKind kind = RecordKind::kHeader;
   std::string path;   // the file's; for kRename and kFolderTimes, the folder's
-  std::string from;   // kRename
-  std::string to;     // kRename
+  std::string from;   // kRename; kLinkTarget: the old target
+  std::string to;     // kRename; kLinkTarget: the new target
+  std::string temporary;  // kLinkTarget
   std::int64_t original_length = 0;
   std::uint64_t original_hash = 0;
   std::int64_t original_offset = 0;  // where the original's bytes (from keep on) sit in the journal

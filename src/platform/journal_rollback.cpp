@@ -13,6 +13,7 @@
 #include "platform/journal_format.h"
 #include "platform/journal_home.h"
 #include "platform/replace_file.h"
+#include "platform/symbolic_link.h"
 
 namespace ts2 {
 namespace {
@@ -120,6 +121,16 @@ bool RollBackFile(int fd, std::int64_t& whole_end, const std::string& journal_na
 // left behind; a file of another name, or one that is no regular file, is never touched.
 void RemoveRecordedTemporaries(const JournalData& data, FolderTimes& folder_times) {
   for (const Record& record : data.records) {
+    // The new link of a re-pointing, made and cut short before it took the old one's place;
+    // a re-pointing is otherwise left as it is, as the command's renames are, for undo.
+    if (record.kind == RecordKind::kLinkTarget) {
+      std::string target;
+      if (ReadLinkTarget(record.temporary, target).empty() && target == record.to) {
+        folder_times.Keep(FolderOfPath(record.temporary));
+        unlink(record.temporary.c_str());
+      }
+      continue;
+    }
     if (record.kind != RecordKind::kTemporary) continue;
     struct stat st {};
     if (lstat(record.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;

@@ -16,6 +16,7 @@
 #include "platform/journal_writer.h"
 #include "platform/rename.h"
 #include "platform/replace_file.h"
+#include "platform/symbolic_link.h"
 
 namespace ts2 {
 namespace {
@@ -62,6 +63,7 @@ struct FilePlan {
 struct UndoPlan {
   std::map<std::string, FilePlan> files;
   std::vector<const Record*> renames;
+  std::vector<const Record*> links;  // symbolic links re-pointed
   std::vector<const Record*> folders;
 };
 
@@ -74,6 +76,10 @@ UndoPlan PlanOf(const JournalData& data) {
     }
     if (record.kind == RecordKind::kFolderTimes) {
       plan.folders.push_back(&record);
+      continue;
+    }
+    if (record.kind == RecordKind::kLinkTarget) {
+      plan.links.push_back(&record);
       continue;
     }
     // The command's temporary files are no files to give back.
@@ -121,6 +127,14 @@ std::vector<Restore> CheckUndo(const UndoPlan& plan, JournalReport& report) {
                                               file.first->original_hash);
     restores.push_back({&file, as_before});
   }
+  for (const Record* link : plan.links) {
+    std::string target;
+    if (!ReadLinkTarget(link->path, target).empty()) {
+      report.problems.push_back({link->path, "no longer exists; nothing undone"});
+    } else if (target != link->to && target != link->from) {
+      report.problems.push_back({link->path, "changed since the command; nothing undone"});
+    }
+  }
   for (const Record* rename : plan.renames) {
     std::string from = JoinPath(rename->path, rename->from);
     std::string to = JoinPath(rename->path, rename->to);
@@ -152,6 +166,7 @@ struct UndoCounts {
   std::int64_t restored = 0;
   std::int64_t removed = 0;
   std::int64_t renamed = 0;
+  std::int64_t repointed = 0;
 };
 
 // The undo's own writes of the pages, which get their bytes in place as a command writes
@@ -215,6 +230,22 @@ void FinishInPlace(InPlaceWrites& in_place, UndoCounts& counts, JournalReport& r
   report.problems.insert(report.problems.end(), problems.begin(), problems.end());
 }
 
+// Points every symbolic link the command re-pointed back to its old target, the newest change
+// first; a link that never got its new target is left alone.
+void UndoLinkTargets(const UndoPlan& plan, UndoCounts& counts, JournalReport& report) {
+  for (auto link = plan.links.rbegin(); link != plan.links.rend(); ++link) {
+    const Record& record = **link;
+    std::string target;
+    if (!ReadLinkTarget(record.path, target).empty() || target != record.to) continue;
+    if (std::string error = RepointLink(record.path, record.from, TemporaryNameBeside(record.path));
+        !error.empty()) {
+      report.problems.push_back({record.path, error});
+    } else {
+      ++counts.repointed;
+    }
+  }
+}
+
 // Gives back every name the command changed, the newest change first.
 void UndoRenames(const UndoPlan& plan, UndoCounts& counts, JournalReport& report) {
   for (auto rename = plan.renames.rbegin(); rename != plan.renames.rend(); ++rename) {
@@ -253,6 +284,7 @@ JournalReport UndoLastCommand(const std::string& site_root) {
   FolderTimes folder_times;
   for (const Record* folder : plan.folders) folder_times.KeepFromBefore(*folder);
   for (const Record* rename : plan.renames) folder_times.Keep(rename->path);
+  for (const Record* link : plan.links) folder_times.Keep(FolderOfPath(link->path));
   InPlaceWrites in_place;
   for (const Restore& restore : restores) {
     if (restore.as_before) continue;
@@ -274,6 +306,8 @@ JournalReport UndoLastCommand(const std::string& site_root) {
     }
   }
   FinishInPlace(in_place, counts, report);
+  // A link re-pointed has its record under the name it had after the command's renames.
+  UndoLinkTargets(plan, counts, report);
   UndoRenames(plan, counts, report);
   const bool undone = report.problems.empty();
   folder_times.GiveBack(report.problems);
@@ -282,7 +316,10 @@ JournalReport UndoLastCommand(const std::string& site_root) {
                          " started " + TimeText(chosen.data.started_ns) + ": " +
                          Plural(counts.restored, "page") + " restored, " +
                          Plural(counts.removed, "list page") + " removed, " +
-                         Plural(counts.renamed, "name") + " given back");
+                         Plural(counts.renamed, "name") + " given back" +
+                         (counts.repointed > 0
+                              ? ", " + Plural(counts.repointed, "symbolic link") + " re-pointed"
+                              : ""));
   return report;
 }
 

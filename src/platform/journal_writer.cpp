@@ -16,6 +16,7 @@
 #include "platform/page_names.h"
 #include "platform/rename.h"
 #include "platform/replace_file.h"
+#include "platform/symbolic_link.h"
 #include "platform/two_part_text.h"
 #include "platform/write_checks.h"
 
@@ -374,6 +375,24 @@ std::string JournalWriter::RenameInFolder(const std::string& folder, const std::
     return error + "; not renamed";
   }
   return rename.Make();
+}
+
+std::string JournalWriter::RepointLink(const std::string& path, const std::string& old_target,
+                                      const std::string& new_target) {
+  WriteHeld();
+  if (!error_.empty()) return "not re-pointed: " + error_;
+  NoteFolderChange(FolderOfPath(path));
+  Record record;
+  record.kind = RecordKind::kLinkTarget;
+  record.path = path;
+  record.from = old_target;
+  record.to = new_target;
+  record.temporary = TemporaryNameBeside(path);
+  if (std::string error = file_.Append(record.kind, RecordFields(record)); !error.empty()) {
+    return error + "; not re-pointed";
+  }
+  if (std::string error = file_.Sync(); !error.empty()) return error + "; not re-pointed";
+  return ts2::RepointLink(path, new_target, record.temporary);
 }
 
 std::string JournalWriter::NoteRename(const std::string& folder, const std::string& from,

@@ -56,6 +56,11 @@ class JournalWriter final : public PageStore {
   std::string RenameInFolder(const std::string& folder, const std::string& old_name,
                              const std::string& new_name) override;
 
+  // Writes what is queued and records, durably, that the link is about to lead elsewhere, and
+  // the temporary name its new link is made under.
+  std::string RepointLink(const std::string& path, const std::string& old_target,
+                          const std::string& new_target) override;
+
   // Writes what is queued, then records the page's original bytes, or that the command
   // creates it.
   std::string NoteListPageOpen(const std::string& path) override;

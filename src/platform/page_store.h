@@ -106,6 +106,13 @@ class PageStore {
   virtual std::string RenameInFolder(const std::string& folder, const std::string& old_name,
                                      const std::string& new_name) = 0;
 
+  // Points the symbolic link at path, which leads to old_target, to new_target instead, in one
+  // step (RepointLink of platform/symbolic_link.h), recorded first where the store keeps a
+  // journal. Returns an empty text on success, else what failed; the link then leads where it
+  // did.
+  virtual std::string RepointLink(const std::string& path, const std::string& old_target,
+                                  const std::string& new_target) = 0;
+
   // Before a list page at path is created or emptied: what the store must know to give it
   // back. Returns an empty text on success, else what failed; the page is then not written.
   virtual std::string NoteListPageOpen(const std::string& path) = 0;
