@@ -66,9 +66,26 @@ void AppendCodePoint(std::string& out, std::uint32_t code) {
   }
 }
 
-// Decodes the reference whose "&" is at text[at] into out; returns the length it took, or 0
-// when no reference starts there.
-std::size_t DecodeReference(std::string_view text, std::size_t at, std::string& out) {
+// Returns true if and only if text begins with a URL scheme and its ":".
+bool HasScheme(std::string_view text) {
+  if (text.empty() || !IsAsciiLetter(text[0])) return false;
+  std::size_t i = 1;
+  while (i < text.size() &&
+         (IsAsciiLetter(text[i]) || IsDigit(text[i]) || text[i] == '+' || text[i] == '-' ||
+          text[i] == '.')) {
+    ++i;
+  }
+  return i < text.size() && text[i] == ':';
+}
+
+void DropLastName(std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  path.resize(slash == std::string::npos ? 0 : slash);
+}
+
+}  // namespace
+
+std::size_t DecodeCharacterReference(std::string_view text, std::size_t at, std::string& out) {
   std::size_t i = at + 1;
   if (i < text.size() && text[i] == '#') {
     ++i;
@@ -96,32 +113,13 @@ std::size_t DecodeReference(std::string_view text, std::size_t at, std::string& 
   return i + 1 - at;
 }
 
-// Returns true if and only if text begins with a URL scheme and its ":".
-bool HasScheme(std::string_view text) {
-  if (text.empty() || !IsAsciiLetter(text[0])) return false;
-  std::size_t i = 1;
-  while (i < text.size() &&
-         (IsAsciiLetter(text[i]) || IsDigit(text[i]) || text[i] == '+' || text[i] == '-' ||
-          text[i] == '.')) {
-    ++i;
-  }
-  return i < text.size() && text[i] == ':';
-}
-
-void DropLastName(std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  path.resize(slash == std::string::npos ? 0 : slash);
-}
-
-}  // namespace
-
 std::string DecodeCharacterReferences(std::string_view text) {
   std::size_t amp = text.find('&');
   if (amp == std::string_view::npos) return std::string(text);
   std::string out(text.substr(0, amp));
   for (std::size_t i = amp; i < text.size();) {
     if (text[i] == '&') {
-      const std::size_t taken = DecodeReference(text, i, out);
+      const std::size_t taken = DecodeCharacterReference(text, i, out);
       if (taken > 0) {
         i += taken;
         continue;

@@ -11,6 +11,11 @@ namespace ts2 {
 // and one above gives its UTF-8 bytes. Any other "&" stays as it is.
 std::string DecodeCharacterReferences(std::string_view text);
 
+// Decodes the one character reference whose "&" is at text[at], as DecodeCharacterReferences
+// does, appending its bytes to out. Returns the length it took, or 0 when no reference starts
+// there (out is then as it was).
+std::size_t DecodeCharacterReference(std::string_view text, std::size_t at, std::string& out);
+
 // Returns text with every %XX (two hex digits, any case) turned into its byte; any other "%"
 // stays as it is.
 std::string PercentDecode(std::string_view text);
