@@ -33,6 +33,7 @@ _tessarine2_cli() {
   case "$command" in
     process) options+=" --replace --with --yes --tag-case --alt-text --new-lines --stamps
                         --validation --index --defaults" ;;
+    upper|lower|proper) options+=" --fix-links" ;;
     stats) options+=" --json" ;;
     links) options+=" --json --anchors" ;;
     prefs) options+=" --save" ;;

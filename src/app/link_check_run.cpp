@@ -28,6 +28,7 @@ class ThreadHost : public JobHost {
     emit run_.progress(QString::fromLocal8Bit(caption.data(), static_cast<qsizetype>(caption.size())));
   }
   bool ConfirmDeletion() override { return false; }  // the check deletes nothing
+  LinkUpdate AskLinkUpdate(const LinkUse&) override { return LinkUpdate::kCancel; }  // nor renames
   void ReportProblem(std::string_view path, std::string_view what) override {
     problems_.push_back({std::string(path), std::string(what)});
   }

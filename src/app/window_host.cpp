@@ -50,6 +50,11 @@ bool WindowHost::ConfirmDeletion() {
   return AskDeletion(window_);
 }
 
+LinkUpdate WindowHost::AskLinkUpdate(const LinkUse& use) {
+  Flush();
+  return AskLinkUpdateBox(window_, use);
+}
+
 // The job of a caption: "Tessarine 2: Find and replace ( 3 / 10 )" gives "Find and replace".
 std::string JobOfCaption(std::string_view caption) {
   constexpr std::string_view kPrefix = "Tessarine 2: ";
@@ -82,6 +87,43 @@ bool AskDeletion(QWidget* parent) {
   int answer = box.exec();
   QApplication::restoreOverrideCursor();
   return answer == QMessageBox::Yes;
+}
+
+namespace {
+
+std::string Count(std::int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string LinkUpdateQuestion(const LinkUse& use) {
+  std::string users;
+  if (use.links > 0) users = Count(use.links, "link", "links") + " in " + Count(use.pages, "page", "pages");
+  if (use.symbolic_links > 0) {
+    if (!users.empty()) users += " and ";
+    users += Count(use.symbolic_links, "symbolic link", "symbolic links");
+  }
+  return "Renaming changes " + Count(use.names, "name", "names") + " that " + users +
+         (use.links + use.symbolic_links == 1 ? " uses" : " use") +
+         ". Update those links too?";
+}
+
+LinkUpdate AskLinkUpdateBox(QWidget* parent, const LinkUse& use) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Tessarine 2: Links to renamed files"),
+                  QString::fromStdString(LinkUpdateQuestion(use)),
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+  box.setObjectName(QStringLiteral("AskLinkUpdate"));
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(QMessageBox::Cancel);
+  box.setEnabled(true);
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  const int answer = box.exec();
+  QApplication::restoreOverrideCursor();
+  if (answer == QMessageBox::Yes) return LinkUpdate::kUpdate;
+  if (answer == QMessageBox::No) return LinkUpdate::kRenameOnly;
+  return LinkUpdate::kCancel;
 }
 
 }  // namespace ts2

@@ -23,6 +23,7 @@ class WindowHost : public JobHost {
 
   void SetTitle(std::string_view caption) override;
   bool ConfirmDeletion() override;
+  LinkUpdate AskLinkUpdate(const LinkUse& use) override;
   void ReportProblem(std::string_view path, std::string_view what) override;
   void ReportSummary(std::string_view line) override;
 
@@ -54,5 +55,12 @@ std::string JobOfCaption(std::string_view caption);
 // The question asked before find and replace deletes the matches, as a message box over
 // parent: Yes and No, Yes the default, no icon. Returns true for Yes.
 bool AskDeletion(QWidget* parent);
+
+// The text of the question asked before a rename that would leave links naming old names.
+std::string LinkUpdateQuestion(const LinkUse& use);
+
+// The question asked before a rename that would leave links naming old names, as a message box
+// over parent: Yes (rename and update the links, the default), No (rename only) and Cancel.
+LinkUpdate AskLinkUpdateBox(QWidget* parent, const LinkUse& use);
 
 }  // namespace ts2

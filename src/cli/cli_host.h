@@ -22,6 +22,10 @@ class CliHost : public JobHost {
 
   void SetTitle(std::string_view caption) override;
   bool ConfirmDeletion() override;
+  // Answered by the command's options, never asked: see AnswerLinkUpdates.
+  LinkUpdate AskLinkUpdate(const LinkUse&) override { return link_answer_; }
+  // --fix-links: a rename updates the links too.
+  void AnswerLinkUpdates(LinkUpdate answer) { link_answer_ = answer; }
   void ReportProblem(std::string_view path, std::string_view what) override;
   // Printed as a warning is: unless quiet.
   void ReportSummary(std::string_view line) override {
@@ -46,6 +50,7 @@ class CliHost : public JobHost {
 
   bool quiet_;
   DeletionAnswer answer_;
+  LinkUpdate link_answer_ = LinkUpdate::kRenameOnly;
   bool progress_ = false;      // stderr is a terminal and progress is wanted
   bool line_shown_ = false;    // a progress line is on the screen
   long problems_ = 0;

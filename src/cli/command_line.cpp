@@ -197,6 +197,7 @@ struct Options {
   bool defaults = false;
   bool json = false;
   bool anchors = false;
+  bool fix_links = false;
   bool save = false;
 };
 
@@ -255,6 +256,7 @@ int Run(CLI::App& app, const Options& o, const ParsedCommands& command) {
   ApplySets(tool.prefs, o.sets);
 
   CliHost host(o.quiet, o.yes ? DeletionAnswer::kYes : DeletionAnswer::kAsk);
+  host.AnswerLinkUpdates(o.fix_links ? LinkUpdate::kUpdate : LinkUpdate::kRenameOnly);
   if (load.found && !load.complete) {
     std::string path = ChoicesPath(tool.AppPath);
     if (!load.error.empty()) {
@@ -339,6 +341,7 @@ ParsedCommands DefineCommands(CLI::App& app, Options& o) {
   CLI::App* upper = AddSiteCommand(app, "upper", "rename every file to UPPER case", o);
   CLI::App* lower = AddSiteCommand(app, "lower", "rename every file to lower case", o);
   CLI::App* proper = AddSiteCommand(app, "proper", "rename every file to Proper case", o);
+  for (CLI::App* rename : {upper, lower, proper}) rename->add_flag("--fix-links", o.fix_links);
   CLI::App* stats = AddSiteCommand(app, "stats", "print the statistics of the site's files", o);
   stats->add_flag("--json", o.json);
   CLI::App* links =

@@ -31,6 +31,9 @@ constexpr std::array kLinksOptions = {
     OptionHelp{"--json", "print the broken links as one JSON array"},
     OptionHelp{"--anchors", "also check that each #fragment names an anchor of its page"},
 };
+constexpr std::array kRenameOptions = {
+    OptionHelp{"--fix-links", "also rewrite the links and symbolic links to the new names"},
+};
 constexpr std::array kPrefsOptions = {
     OptionHelp{"--save", "write the preferences, with any --set, to choices.ts2"},
 };
@@ -40,9 +43,12 @@ constexpr std::array kCommands = {
                 "Counts the site's pages, then runs the chosen jobs over them in their fixed "
                 "order.",
                 kProcessOptions},
-    CommandHelp{"upper", "upper SITE", "Renames every file of the site to UPPER case.", {}},
-    CommandHelp{"lower", "lower SITE", "Renames every file of the site to lower case.", {}},
-    CommandHelp{"proper", "proper SITE", "Renames every file of the site to Proper case.", {}},
+    CommandHelp{"upper", "upper SITE [--fix-links]",
+                "Renames every file of the site to UPPER case.", kRenameOptions},
+    CommandHelp{"lower", "lower SITE [--fix-links]",
+                "Renames every file of the site to lower case.", kRenameOptions},
+    CommandHelp{"proper", "proper SITE [--fix-links]",
+                "Renames every file of the site to Proper case.", kRenameOptions},
     CommandHelp{"stats", "stats SITE [--json]",
                 "Prints files, bytes and percent of the site's files by kind.", kStatsOptions},
     CommandHelp{"links", "links SITE [--json] [--anchors]",

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "links/link_check.h"
+#include "links/link_renames.h"
 #include "lists/index.h"
 #include "lists/list_pages.h"
 #include "lists/validation_page.h"
@@ -61,6 +62,7 @@ constexpr OperationRow kRows[] = {
     {kFileStats, AddFileStats, "Tessarine 2: Getting File Stats", "stats", false, false, false},
     {kIndex, CollectPageIndex, "Tessarine 2: Creating Index", "", kReads, false, false},
     {kLinkCheck, CheckPageLinks, "Tessarine 2: Checking Links", "", kReads, false, false},
+    {kLinkNames, NoteLinkNames, "Tessarine 2: Reading Links", "", kReads, false, false},
     {kNewestDate, NoteNewestDate, "", "", false, false, false},
 };
 constexpr OperationTable kOperations{kRows};
@@ -366,6 +368,73 @@ std::optional<std::vector<BrokenLink>> CheckSiteLinks(Tool& tool, JobHost& host,
   return broken;
 }
 
+namespace {
+
+LinkRenames::NewName NewNameOf(Operation operation) {
+  switch (operation) {
+    case Operation::kUpperName:
+      return UpperName;
+    case Operation::kLowerName:
+      return LowerName;
+    default:
+      return ProperName;
+  }
+}
+
+std::string Count(std::int64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// "3 links in 2 pages", with the symbolic links when there are any.
+std::string LinksText(const LinkUse& use) {
+  std::string text = Count(use.links, "link", "links") + " in " + Count(use.pages, "page", "pages");
+  if (use.symbolic_links > 0) {
+    text += " and " + Count(use.symbolic_links, "symbolic link", "symbolic links");
+  }
+  return text;
+}
+
+// A rename of every file, which reads the site's links first: the question whether to update
+// them comes before anything is renamed, and the names renamed are those the links are
+// updated for.
+void RunRename(Tool& tool, JobHost& host, Operation operation) {
+  LinkRenames links(tool.job.SiteRoot, NewNameOf(operation));
+  struct Feeding {
+    JobState& job;
+    ~Feeding() {
+      job.LinkNames = nullptr;
+      job.Renamed = nullptr;
+    }
+  } feeding{tool.job};
+  tool.job.LinkNames = &links;
+  RunWalk(tool, host, Operation::kLinkNames, true);
+  tool.job.LinkNames = nullptr;
+  const LinkUse use = links.Planned();
+  const LinkUpdate answer = use.Any() ? host.AskLinkUpdate(use) : LinkUpdate::kRenameOnly;
+  if (answer == LinkUpdate::kCancel) return;
+  std::vector<std::string> renamed;
+  tool.job.Renamed = &renamed;
+  StartTally(tool);
+  RunWalk(tool, host, operation, true);
+  tool.job.Renamed = nullptr;
+  host.ReportSummary(RenamedLine(RenameJobName(operation), tool.job.Tally));
+  if (!use.Any() || renamed.empty()) return;
+  if (answer == LinkUpdate::kRenameOnly) {
+    const LinkUse broken = links.Broken(renamed);
+    if (broken.Any()) {
+      host.ReportSummary(LinksText(broken) +
+                         " now name files by their old names; undo, then run again with "
+                         "--fix-links");
+    }
+    return;
+  }
+  tool.job.CaptionPfx = "Tessarine 2: Updating Links";
+  const LinkUse fixed = links.Fix(tool, host, renamed);
+  if (fixed.Any()) host.ReportSummary("updated " + LinksText(fixed) + " to the new names");
+}
+
+}  // namespace
+
 bool RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label,
                     Operation operation, bool all_files) {
   tool.job.CommandUndoable = false;
@@ -385,9 +454,12 @@ bool RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label,
     std::optional<CommandJournal> journal;
     if (changes) journal.emplace(tool, host, tool.job.SiteRoot, RowOf(operation).command);
     CountPass(tool, host, all_files);
-    StartTally(tool);
-    RunWalk(tool, host, operation, all_files);
-    if (changes) host.ReportSummary(RenamedLine(RenameJobName(operation), tool.job.Tally));
+    if (changes) {
+      RunRename(tool, host, operation);
+    } else {
+      StartTally(tool);
+      RunWalk(tool, host, operation, all_files);
+    }
   }
   host.SetTitle(kIdleTitle);
   return !tool.job.SiteRoot.empty();

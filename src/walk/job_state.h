@@ -19,6 +19,7 @@ namespace ts2 {
 
 struct OperationTable;
 class LinkCheck;
+class LinkRenames;
 
 // One entry of the index, linked in label order. Slots are never moved or removed.
 struct IndexEntry {
@@ -146,6 +147,10 @@ struct JobState {
   JobTally Tally;
   // Whether the last command that changes a site left an entry that undo takes back.
   bool CommandUndoable = false;
+  // What a rename's first walk notes of the site's names and links, while it runs.
+  LinkRenames* LinkNames = nullptr;
+  // The full paths of the files that the current rename walk renamed, while one keeps them.
+  std::vector<std::string>* Renamed = nullptr;
 };
 
 }  // namespace ts2

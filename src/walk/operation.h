@@ -27,6 +27,7 @@ enum class Operation : int {
   kFileStats = 12,
   kIndex = 13,
   kLinkCheck = 14,
+  kLinkNames = 15,  // a rename's first walk: the names it changes and the links that use them
   kNewestDate = 101,  // the nested walk of a folder's date stamp
 };
 

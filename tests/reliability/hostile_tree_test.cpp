@@ -345,7 +345,8 @@ TEST(HostileTrees, SymbolicLinkLoopsAreNotFollowed) {
 
   for (const Args& args : {WithJobs(FindReplace(w.Site(), "old", "new"),
                                     {"--stamps", "--validation", "--index"}),
-                           Args{"upper", w.Site()}, Args{"stats", w.Site()}}) {
+                           // quiet: the list pages' links now name old names, which it says
+                           Args{"-q", "upper", w.Site()}, Args{"stats", w.Site()}}) {
     SCOPED_TRACE(args[args.size() > 4 ? 4 : 0]);
     ExpectCleanRun(RunProgram(args, w.Cwd()));
   }
@@ -701,7 +702,8 @@ TEST(HostileTrees, FiftyThousandFilesInOneFolder) {
     if (Bytes(w.Path(name)) != expected) ++wrong;
   }
   EXPECT_EQ(wrong, 0);
-  RunResult renamed = RunProgram({"upper", w.Site()}, w.Cwd(), options);
+  // Quiet: the index page's links now name old names, which it would say.
+  RunResult renamed = RunProgram({"-q", "upper", w.Site()}, w.Cwd(), options);
   ExpectCleanRun(renamed);
   EXPECT_EQ(Bytes(w.Path("PAGE49999.HTM")), "<HTML><A NAME=\"top\">Top</A><P>49999 new</P></HTML>\r\n");
 }

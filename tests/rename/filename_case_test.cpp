@@ -129,6 +129,11 @@ TEST_F(FilenameCaseJob, CaptionsCountAllFilesThenShowEachRename) {
                              "Tessarine 2: Counting Files( 3 )",
                              "Tessarine 2: Counting Files( 4 )",
                              "Tessarine 2: Counting Files( 5 )",
+                             "Tessarine 2: Reading Links ( 1 / 5 )",
+                             "Tessarine 2: Reading Links ( 2 / 5 )",
+                             "Tessarine 2: Reading Links ( 3 / 5 )",
+                             "Tessarine 2: Reading Links ( 4 / 5 )",
+                             "Tessarine 2: Reading Links ( 5 / 5 )",
                              "Tessarine 2: Lowercase Filenames ( 1 / 5 )",
                              "Tessarine 2: Lowercase Filenames ( 2 / 5 )",
                              "Tessarine 2: Lowercase Filenames ( 3 / 5 )",
@@ -147,8 +152,9 @@ TEST_F(FilenameCaseJob, PrefixesOfTheThreeRenames) {
   for (const auto& [operation, first] : prefixes) {
     host.titles.clear();
     Run(operation);
-    ASSERT_GT(host.titles.size(), 5u);
-    EXPECT_EQ(host.titles[5], first) << static_cast<int>(operation);
+    // Five counting captions, then the five of the walk that reads the links.
+    ASSERT_GT(host.titles.size(), 10u);
+    EXPECT_EQ(host.titles[10], first) << static_cast<int>(operation);
   }
 }
 

@@ -23,6 +23,10 @@ class RecordingHost : public JobHost {
     ++questions;
     return answer;
   }
+  LinkUpdate AskLinkUpdate(const LinkUse& use) override {
+    link_questions.push_back(use);
+    return link_answer;
+  }
   void ReportProblem(std::string_view path, std::string_view what) override {
     problems.push_back({std::string(path), std::string(what)});
   }
@@ -30,6 +34,8 @@ class RecordingHost : public JobHost {
 
   bool answer = true;
   int questions = 0;
+  LinkUpdate link_answer = LinkUpdate::kRenameOnly;
+  std::vector<LinkUse> link_questions;
   std::vector<std::string> titles;
   std::vector<Problem> problems;
   std::vector<std::string> summaries;

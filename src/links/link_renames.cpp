@@ -1,0 +1,231 @@
+#include "links/link_renames.h"
+
+#include "links/link_name_edit.h"
+#include "links/page_links.h"
+#include "platform/content_hash.h"
+#include "platform/page_names.h"
+#include "platform/symbolic_link.h"
+#include "walk/caption.h"
+#include "walk/page_io.h"
+
+namespace ts2 {
+namespace {
+
+std::string LeafOf(const std::string& path) {
+  const std::size_t slash = path.rfind(kSeparator);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+LinkRenames::LinkRenames(std::string site_root, NewName new_name)
+    : root_(std::move(site_root)), new_name_(new_name), files_(root_) {}
+
+std::optional<FileId> LinkRenames::FolderId(const std::string& folder) {
+  auto found = folder_ids_.find(folder);
+  if (found != folder_ids_.end()) return found->second;
+  return folder_ids_.emplace(folder, IdentityOf(folder)).first->second;
+}
+
+void LinkRenames::NoteFile(Tool& tool, JobHost& host, const std::string& path) {
+  host.SetTitle(JobCaption(tool.job));
+  const std::string name = LeafOf(path);
+  if (new_name_(name) != name) {
+    if (std::optional<FileId> folder = FolderId(ParentFolder(path))) {
+      to_rename_.emplace(FileKey{*folder, name}, path);
+    }
+  }
+  const NameInfo info = NameOf(path);
+  if (info.symbolic_link) {
+    NoteSymbolicLink(path);
+  } else if (info.regular_file && IsMarkupPage(path) &&
+             (info.links <= 1 || pages_seen_.insert(info.id).second)) {
+    NotePage(tool, host, path);
+  }
+}
+
+void LinkRenames::NotePage(Tool& tool, JobHost& host, const std::string& path) {
+  std::string& text = tool.job.PageBuffer;
+  std::string ending;
+  if (!ReadPage(tool, host, path, text, &ending)) return;
+  ScanOptions options;
+  options.lines = false;
+  ScanPage(text, options, scan_);
+  if (scan_.links.empty()) return;
+  const std::string page_path = path.size() > root_.size() ? path.substr(root_.size() + 1) : "";
+  const LinkBase own_base = PageBase(page_path);
+  const LinkBase base = PageLinkBase(text, scan_, page_path);
+  PageFix page;
+  for (const LinkSpan& span : scan_.links) {
+    const ResolvedLink link = ResolvePageLink(text, span, base, own_base, files_);
+    if (link.file == nullptr || link.file->status != FileStatus::kFound ||
+        link.file->kind != PathKind::kFile) {
+      continue;
+    }
+    const std::string& on_disk = link.file->name;
+    const std::size_t slash = on_disk.rfind('/');
+    const std::string leaf = slash == std::string::npos ? on_disk : on_disk.substr(slash + 1);
+    const std::string new_leaf = new_name_(leaf);
+    if (new_leaf == leaf) continue;
+    const std::string_view written = SpanText(text, span.offset, span.length);
+    if (!WritesAPath(written)) continue;  // the page itself, which keeps working
+    const std::string folder =
+        slash == std::string::npos ? root_ : JoinPath(root_, on_disk.substr(0, slash));
+    const std::optional<FileId> folder_id = FolderId(folder);
+    if (!folder_id) continue;
+    page.links.push_back({span.offset, span.length, FileKey{*folder_id, leaf},
+                          RenameLinkName(written, leaf, new_leaf)});
+  }
+  if (page.links.empty()) return;
+  page.path = path;
+  page.hash = ContentHash(text);
+  page.length = text.size();
+  page.ending = std::move(ending);
+  pages_.push_back(std::move(page));
+}
+
+void LinkRenames::NoteSymbolicLink(const std::string& path) {
+  std::string target;
+  if (!ReadLinkTarget(path, target).empty() || target.empty()) return;
+  const std::size_t slash = target.rfind('/');
+  const std::size_t name_at = slash == std::string::npos ? 0 : slash + 1;
+  const std::string leaf = target.substr(name_at);
+  if (leaf.empty() || leaf == "." || leaf == ".." || new_name_(leaf) == leaf) return;
+  std::string folder;
+  if (target.front() == '/') {
+    folder = slash == 0 ? std::string("/") : target.substr(0, slash);
+  } else {
+    folder = ParentFolder(path);
+    if (name_at > 0) folder = JoinPath(folder, target.substr(0, slash));
+  }
+  const std::optional<FileId> folder_id = FolderId(folder);
+  if (!folder_id) return;
+  symbolic_links_.push_back({path, std::move(target), FileKey{*folder_id, leaf}, name_at});
+}
+
+bool LinkRenames::Renamed(const FileKey& key,
+                          const std::unordered_set<std::string>& renamed) const {
+  auto file = to_rename_.find(key);
+  return file != to_rename_.end() && renamed.contains(file->second);
+}
+
+LinkUse LinkRenames::Count(const std::unordered_set<std::string>* renamed) const {
+  auto counts = [&](const FileKey& key) {
+    return renamed != nullptr ? Renamed(key, *renamed) : to_rename_.contains(key);
+  };
+  LinkUse use;
+  std::set<FileKey> names;
+  for (const PageFix& page : pages_) {
+    bool any = false;
+    for (const LinkFix& link : page.links) {
+      if (!counts(link.target)) continue;
+      any = true;
+      ++use.links;
+      names.insert(link.target);
+    }
+    if (any) ++use.pages;
+  }
+  for (const SymbolicLinkFix& link : symbolic_links_) {
+    if (!counts(link.key)) continue;
+    ++use.symbolic_links;
+    names.insert(link.key);
+  }
+  use.names = static_cast<std::int64_t>(names.size());
+  return use;
+}
+
+LinkUse LinkRenames::Planned() const { return Count(nullptr); }
+
+LinkUse LinkRenames::Broken(const std::vector<std::string>& renamed) const {
+  const std::unordered_set<std::string> set(renamed.begin(), renamed.end());
+  return Count(&set);
+}
+
+std::string LinkRenames::PathNow(const std::string& path,
+                                 const std::unordered_set<std::string>& renamed) const {
+  if (!renamed.contains(path)) return path;
+  return JoinPath(ParentFolder(path), new_name_(LeafOf(path)));
+}
+
+LinkUse LinkRenames::Fix(Tool& tool, JobHost& host, const std::vector<std::string>& renamed_list) {
+  const std::unordered_set<std::string> renamed(renamed_list.begin(), renamed_list.end());
+  const LinkUse broken = Count(&renamed);
+  LinkUse fixed;
+  std::set<FileKey> names;
+  tool.job.FileTotal = broken.pages;
+  tool.job.FileCount = 0;
+  std::string text;
+  std::string ending;
+  std::string new_text;
+  for (const PageFix& page : pages_) {
+    bool any = false;
+    for (const LinkFix& link : page.links) any = any || Renamed(link.target, renamed);
+    if (!any) continue;
+    ++tool.job.FileCount;
+    host.SetTitle(JobCaption(tool.job));
+    const std::string path = PathNow(page.path, renamed);
+    const std::optional<PageRead> read = ReadPage(tool, host, path, text, &ending);
+    if (!read) continue;
+    if (text.size() != page.length || ending != page.ending || ContentHash(text) != page.hash) {
+      host.ReportProblem(path, "changed since its links were read; its links are left as "
+                               "they were");
+      continue;
+    }
+    new_text.clear();
+    std::size_t done = 0;
+    std::int64_t changed = 0;
+    std::optional<LineCounter> lines;
+    for (const LinkFix& link : page.links) {
+      if (!Renamed(link.target, renamed)) continue;
+      if (!link.text) {
+        if (!lines) lines.emplace(text);
+        host.ReportProblem(path, "line " + std::to_string(lines->LineAt(link.offset)) + ": " +
+                                     std::string(SpanText(text, link.offset, link.length)) +
+                                     ": the name in this link cannot be told apart; left as "
+                                     "it was");
+        continue;
+      }
+      new_text.append(text, done, link.offset - done);
+      new_text += *link.text;
+      done = link.offset + link.length;
+      ++changed;
+      names.insert(link.target);
+    }
+    new_text.append(text, done);
+    if (changed == 0) continue;
+    const TextAsRead as_read{*read, text, ending};
+    if (std::string error =
+            tool.Store().ReplacePage(path, new_text, ending, &as_read, nullptr, nullptr);
+        !error.empty()) {
+      host.ReportProblem(path, error);
+      continue;
+    }
+    fixed.links += changed;
+    ++fixed.pages;
+  }
+  for (const SymbolicLinkFix& link : symbolic_links_) {
+    if (!Renamed(link.key, renamed)) continue;
+    const std::string path = PathNow(link.path, renamed);
+    const std::string target =
+        link.target.substr(0, link.name_at) + new_name_(link.target.substr(link.name_at));
+    if (std::string error = tool.Store().RepointLink(path, link.target, target); !error.empty()) {
+      host.ReportProblem(path, error);
+      continue;
+    }
+    ++fixed.symbolic_links;
+    names.insert(link.key);
+  }
+  ReportStoreProblems(tool, host);
+  fixed.names = static_cast<std::int64_t>(names.size());
+  return fixed;
+}
+
+void NoteLinkNames(Tool& tool, JobHost& host, const std::string& path) {
+  if (tool.job.LinkNames != nullptr) {
+    tool.job.LinkNames->NoteFile(tool, host, path);
+  } else {
+    host.SetTitle(JobCaption(tool.job));
+  }
+}
+
+}  // namespace ts2

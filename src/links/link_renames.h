@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "links/link_scan.h"
+#include "links/site_files.h"
+#include "platform/file_system.h"
+#include "walk/job_host.h"
+#include "walk/tool.h"
+
+namespace ts2 {
+
+// What renaming the files of a site does to its links, and the rewrite that keeps them
+// leading where they led: fed every file of the site by one walk before anything is renamed,
+// told afterwards which files were renamed, it rewrites the name in each link that named one
+// of them, and points each symbolic link that led to one at its new name. A link is known by
+// the folder it leads into (the folder itself, however the link reaches it) and the name in
+// it, so that a link through a linked folder counts too. Links already broken, and links that
+// name a folder, are left alone: folders keep their names.
+class LinkRenames {
+ public:
+  using NewName = std::string (*)(std::string_view name);
+  LinkRenames(std::string site_root, NewName new_name);
+
+  // One file of the site, as the rename's walk will meet it: a name it will change, and, for a
+  // .htm or .html page, the links it holds that name a file whose name changes.
+  void NoteFile(Tool& tool, JobHost& host, const std::string& path);
+
+  // Once every file is noted: what renaming them all does to the links.
+  LinkUse Planned() const;
+
+  // After the renames: renamed holds the full paths the walk gave of the files it renamed.
+  // Returns the links that now name files by their old names.
+  LinkUse Broken(const std::vector<std::string>& renamed) const;
+
+  // After the renames: rewrites the links that name the files renamed, through the command's
+  // store, each page changed only in the bytes of those names, and re-points the symbolic
+  // links. Returns what it changed. A page changed since its links were read is left alone
+  // and reported.
+  LinkUse Fix(Tool& tool, JobHost& host, const std::vector<std::string>& renamed);
+
+ private:
+  // A file by the identity of its folder and its name there.
+  using FileKey = std::pair<FileId, std::string>;
+  struct LinkFix {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    FileKey target;
+    std::optional<std::string> text;  // the new text, or none when it cannot be told
+  };
+  struct PageFix {
+    std::string path;
+    std::uint64_t hash = 0;
+    std::size_t length = 0;
+    std::string ending;
+    std::vector<LinkFix> links;
+  };
+  struct SymbolicLinkFix {
+    std::string path;
+    std::string target;
+    FileKey key;
+    std::size_t name_at = 0;  // where the target's last name starts
+  };
+
+  std::optional<FileId> FolderId(const std::string& folder);
+  void NotePage(Tool& tool, JobHost& host, const std::string& path);
+  void NoteSymbolicLink(const std::string& path);
+  // The full paths of the files renamed that keys name.
+  bool Renamed(const FileKey& key, const std::unordered_set<std::string>& renamed) const;
+  LinkUse Count(const std::unordered_set<std::string>* renamed) const;
+  std::string PathNow(const std::string& path,
+                      const std::unordered_set<std::string>& renamed) const;
+
+  std::string root_;
+  NewName new_name_;
+  SiteFiles files_;
+  std::unordered_map<std::string, std::optional<FileId>> folder_ids_;
+  std::map<FileKey, std::string> to_rename_;  // by the walk's full path
+  std::vector<PageFix> pages_;
+  std::vector<SymbolicLinkFix> symbolic_links_;
+  std::set<FileId> pages_seen_;  // pages with several names: read once
+  PageScan scan_;
+};
+
+// The per-file routine of code 15: notes the file into tool.job.LinkNames.
+void NoteLinkNames(Tool& tool, JobHost& host, const std::string& path);
+
+}  // namespace ts2
