@@ -29,6 +29,7 @@ std::optional<FileId> LinkRenames::FolderId(const std::string& folder) {
 
 void LinkRenames::NoteFile(Tool& tool, JobHost& host, const std::string& path) {
   host.SetTitle(JobCaption(tool.job));
+  files_in_order_.push_back(path);
   const std::string name = LeafOf(path);
   if (new_name_(name) != name) {
     if (std::optional<FileId> folder = FolderId(ParentFolder(path))) {

@@ -35,6 +35,9 @@ class LinkRenames {
   // .htm or .html page, the links it holds that name a file whose name changes.
   void NoteFile(Tool& tool, JobHost& host, const std::string& path);
 
+  // Every file noted, in the order the walk met them.
+  const std::vector<std::string>& Files() const { return files_in_order_; }
+
   // Once every file is noted: what renaming them all does to the links.
   LinkUse Planned() const;
 
@@ -84,6 +87,7 @@ class LinkRenames {
   NewName new_name_;
   SiteFiles files_;
   std::unordered_map<std::string, std::optional<FileId>> folder_ids_;
+  std::vector<std::string> files_in_order_;
   std::map<FileKey, std::string> to_rename_;  // by the walk's full path
   std::vector<PageFix> pages_;
   std::vector<SymbolicLinkFix> symbolic_links_;

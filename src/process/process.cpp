@@ -415,7 +415,12 @@ void RunRename(Tool& tool, JobHost& host, Operation operation) {
   std::vector<std::string> renamed;
   tool.job.Renamed = &renamed;
   StartTally(tool);
-  RunWalk(tool, host, operation, true);
+  // The files as the first walk listed them: a symbolic link to a file renamed before it
+  // leads nowhere for a while, and a listing made then would leave it out.
+  tool.job.CaptionPfx = std::string(RowOf(operation).caption);
+  tool.job.FileCount = 0;
+  tool.job.WalkTop = tool.job.SiteRoot;
+  for (const std::string& path : links.Files()) DoOperation(tool, host, path, operation);
   tool.job.Renamed = nullptr;
   host.ReportSummary(RenamedLine(RenameJobName(operation), tool.job.Tally));
   if (!use.Any() || renamed.empty()) return;

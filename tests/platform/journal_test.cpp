@@ -1,6 +1,7 @@
 #include "platform/journal_writer.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,11 +11,14 @@
 
 #include "platform/content_hash.h"
 #include "platform/file_system.h"
+#include "platform/journal_format.h"
+#include "platform/journal_home.h"
 #include "platform/journal_rollback.h"
 #include "platform/journal_undo.h"
 #include "platform/output_file.h"
 #include "platform/page_names.h"
 #include "platform/rename.h"
+#include "platform/symbolic_link.h"
 #include "support/test_support.h"
 
 namespace ts2 {
@@ -195,6 +199,87 @@ void RunAndDie(Body body) {
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
+}
+
+std::string LinkTarget(const std::string& path) {
+  std::string target;
+  EXPECT_EQ(ReadLinkTarget(path, target), "") << path;
+  return target;
+}
+
+// A link renamed, then re-pointed under its new name at the new name of its target, in one
+// command: undo gives back the target and then the name.
+TEST_F(JournalTest, UndoPointsARepointedLinkBackAndGivesBackItsName) {
+  ASSERT_EQ(symlink("a.htm", (site + "/link.htm").c_str()), 0);
+  {
+    JournalWriter journal(site, "upper");
+    ASSERT_EQ(journal.RenameInFolder(site, "a.htm", "A.HTM"), "");
+    ASSERT_EQ(journal.RenameInFolder(site, "link.htm", "LINK.HTM"), "");
+    ASSERT_EQ(journal.RepointLink(site + "/LINK.HTM", "a.htm", "A.HTM"), "");
+  }
+  EXPECT_EQ(LinkTarget(site + "/LINK.HTM"), "A.HTM");
+  EXPECT_EQ(ReadFile(site + "/LINK.HTM"), "alpha");
+  JournalReport report = UndoLastCommand(site);
+  ASSERT_TRUE(report.problems.empty()) << report.problems[0].what;
+  EXPECT_EQ(LinkTarget(site + "/link.htm"), "a.htm");
+  EXPECT_EQ(ReadFile(site + "/link.htm"), "alpha");
+  ASSERT_EQ(report.lines.size(), 1u);
+  EXPECT_NE(report.lines[0].find("2 names given back, 1 symbolic link re-pointed"),
+            std::string::npos)
+      << report.lines[0];
+  EXPECT_EQ(testing::NamesIn(site), (std::vector<std::string>{"a.htm", "b.htm", "link.htm"}));
+}
+
+TEST_F(JournalTest, UndoRefusesALinkPointedElsewhereSince) {
+  ASSERT_EQ(symlink("a.htm", (site + "/link.htm").c_str()), 0);
+  {
+    JournalWriter journal(site, "upper");
+    ASSERT_EQ(journal.RenameInFolder(site, "a.htm", "A.HTM"), "");
+    ASSERT_EQ(journal.RepointLink(site + "/link.htm", "a.htm", "A.HTM"), "");
+  }
+  ASSERT_EQ(RepointLink(site + "/link.htm", "b.htm", site + "/.other"), "");
+  JournalReport report = UndoLastCommand(site);
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_EQ(report.problems[0].path, site + "/link.htm");
+  EXPECT_EQ(report.problems[0].what, "changed since the command; nothing undone");
+  EXPECT_EQ(LinkTarget(site + "/link.htm"), "b.htm");
+  EXPECT_EQ(ReadFile(site + "/A.HTM"), "alpha") << "all or nothing";
+}
+
+// Killed between making the new link and putting it in place: the roll-back removes the new
+// link and leaves the old one, which an undo then leaves alone.
+TEST_F(JournalTest, RollBackRemovesTheNewLinkOfARepointingCutShort) {
+  ASSERT_EQ(symlink("a.htm", (site + "/link.htm").c_str()), 0);
+  RunAndDie([&] {
+    JournalWriter* journal = new JournalWriter(site, "upper");  // never finished
+    journal->RenameInFolder(site, "a.htm", "A.HTM");
+    journal->RepointLink(site + "/link.htm", "a.htm", "A.HTM");
+  });
+  // As if cut short: the old link is back, its new one made beside it.
+  std::string temporary;
+  for (const std::string& name : testing::NamesIn(site)) {
+    if (name.starts_with(".ts2-")) temporary = site + "/" + name;
+  }
+  ASSERT_EQ(temporary, "") << "a re-pointing leaves no link of its own";
+  ASSERT_EQ(RepointLink(site + "/link.htm", "a.htm", site + "/.x"), "");
+  JournalData data;
+  for (const JournalEntry& entry : EntriesOf(SiteJournalFolder(site))) {
+    Descriptor fd(open(entry.path.c_str(), O_RDONLY));
+    data = ReadJournal(fd.Get());
+  }
+  ASSERT_FALSE(data.records.empty());
+  const Record& record = data.records.back();
+  ASSERT_EQ(record.kind, RecordKind::kLinkTarget);
+  EXPECT_EQ(record.from, "a.htm");
+  EXPECT_EQ(record.to, "A.HTM");
+  ASSERT_EQ(symlink("A.HTM", record.temporary.c_str()), 0);
+
+  JournalReport report = RecoverUnfinishedJournals();
+  EXPECT_TRUE(report.problems.empty());
+  EXPECT_EQ(testing::NamesIn(site), (std::vector<std::string>{"A.HTM", "b.htm", "link.htm"}));
+  ASSERT_TRUE(UndoLastCommand(site).problems.empty());
+  EXPECT_EQ(LinkTarget(site + "/link.htm"), "a.htm");
+  EXPECT_EQ(ReadFile(site + "/link.htm"), "alpha");
 }
 
 TEST_F(JournalTest, RecoveryKeepsFinishedWritesAndRestoresTornOnes) {
