@@ -106,7 +106,7 @@ std::string LinkUpdateQuestion(const LinkUse& use) {
   }
   return "Renaming changes " + Count(use.names, "name", "names") + " that " + users +
          (use.links + use.symbolic_links == 1 ? " uses" : " use") +
-         ". Update those links too?";
+         ".\nUpdate those links too?";
 }
 
 LinkUpdate AskLinkUpdateBox(QWidget* parent, const LinkUse& use) {

@@ -701,6 +701,57 @@ class MainWindowTest : public QObject {
     QCOMPARE(Find<QLabel>("FldrData")->text(), Work("site/" + label));
   }
 
+  // Before a rename that would leave links naming old names, one question: Yes renames and
+  // updates the links, No only renames, Cancel does nothing.
+  void renameAsksWhetherToUpdateTheLinks_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<QString>("status");
+    const QStringList renamed{"index.htm", "photo.jpg", "sub/page.htm"};
+    QTest::newRow("Yes") << int(QMessageBox::Yes) << renamed
+                         << QByteArray("<a href=\"photo.jpg\">\r\n")
+                         << "updated 2 links in 2 pages to the new names; no problems";
+    QTest::newRow("No") << int(QMessageBox::No) << renamed
+                        << QByteArray("<a href=\"Photo.JPG\">\r\n")
+                        << "2 links in 2 pages now name files by their old names; undo, then run "
+                           "again with --fix-links; no problems";
+    QTest::newRow("Cancel") << int(QMessageBox::Cancel)
+                            << QStringList{"Photo.JPG", "index.htm", "sub/page.htm"}
+                            << QByteArray("<a href=\"Photo.JPG\">\r\n") << "no problems";
+  }
+  void renameAsksWhetherToUpdateTheLinks() {
+    QFETCH(int, answer);
+    QFETCH(QStringList, names);
+    QFETCH(QByteArray, index);
+    QFETCH(QString, status);
+    StartOnSite({{"index.htm", "<a href=\"Photo.JPG\">\r\n"},
+                 {"Photo.JPG", "b"},
+                 {"sub/page.htm", "<img src=\"../Photo.JPG\">"}});
+    QString question;
+    QString title;
+    int asked = 0;
+    AnswerModal([&](QWidget* modal) {
+      ++asked;
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      title = box->windowTitle();
+      question = box->text();
+      box->button(static_cast<QMessageBox::StandardButton>(answer))->click();
+    });
+    Click("LwrBtn");
+    QCOMPARE(asked, 1);
+    QCOMPARE(title, QStringLiteral("Tessarine 2: Links to renamed files"));
+    QCOMPARE(question, QStringLiteral("Renaming changes 1 name that 2 links in 2 pages use.\n"
+                                      "Update those links too?"));
+    QStringList now = ts2test::TreeBytes(Work("site")).keys();
+    now.sort();
+    QCOMPARE(now, names);
+    QCOMPARE(ReadBytes(Work("site/index.htm")), index);
+    QCOMPARE(Find<QLabel>("StatusText")->text(), status);
+    QCOMPARE(main_->windowTitle(), QStringLiteral("Tessarine 2"));
+    QVERIFY(main_->isEnabled());
+  }
+
   void otherWindowsOpenAtTheirOffsetsAndDisableTheMainWindow_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("window");

@@ -56,9 +56,11 @@ void Trigger(ts2::MainWindow& main, const char* action) {
   main.findChild<QAction*>(QString::fromUtf8(action))->trigger();
 }
 
-// Photographs the modal window that a command opens, then closes it with reject.
-void ShootModalThen(const QString& name, const std::function<void()>& command) {
-  QTimer::singleShot(400, [name] {
+// Photographs the modal window that a command opens, then closes it with reject (a message
+// box with answer).
+void ShootModalThen(const QString& name, const std::function<void()>& command,
+                    QMessageBox::StandardButton answer = QMessageBox::No) {
+  QTimer::singleShot(400, [name, answer] {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr) {
       ++failures;
@@ -66,7 +68,7 @@ void ShootModalThen(const QString& name, const std::function<void()>& command) {
     }
     Shoot(modal, name);
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      box->done(QMessageBox::No);
+      box->done(answer);
     } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
       dialog->reject();
     }
@@ -142,6 +144,10 @@ int main(int argc, char** argv) {
   main.findChild<QLineEdit*>(QStringLiteral("RpWDta"))->setText(QStringLiteral("Tessarine 2"));
   main.findChild<QPushButton*>(QStringLiteral("DoItBtn"))->click();
   Shoot(&main, QStringLiteral("main_after_process"));
+  // Cancelled: the site keeps its names for the steps after it.
+  ShootModalThen(QStringLiteral("rename_links"), [&] {
+    main.findChild<QPushButton*>(QStringLiteral("UprBtn"))->click();
+  }, QMessageBox::Cancel);
   ShootModalThen(QStringLiteral("problems"), [&] {
     std::vector<ts2::Problem> problems = {
         {"/site/locked.htm", "cannot write the page: Permission denied", "Find and replace"},
