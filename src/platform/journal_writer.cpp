@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <set>
 
 #include "platform/beneath.h"
 #include "platform/content_hash.h"
@@ -375,6 +376,62 @@ std::string JournalWriter::RenameInFolder(const std::string& folder, const std::
     return error + "; not renamed";
   }
   return rename.Make();
+}
+
+std::vector<std::string> JournalWriter::RenameEach(const std::vector<NameChange>& changes) {
+  std::vector<std::string> errors(changes.size());
+  std::vector<std::optional<FolderRename>> renames(changes.size());
+  WriteHeld();
+  bool any = false;
+  // Two files of a folder that the renames give the same name: only the first gets it, as
+  // one after the other they would; the second is refused before it is journaled.
+  std::set<std::pair<std::string, std::string>> taken;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const NameChange& change = changes[i];
+    if (!error_.empty()) {
+      errors[i] = "not renamed: " + error_;
+      continue;
+    }
+    if (taken.contains({change.folder, change.new_name})) {
+      errors[i] = "not renamed: a file named " + change.new_name + " already exists";
+      continue;
+    }
+    renames[i].emplace(change.folder, change.old_name, change.new_name);
+    if (!renames[i]->Refusal().empty()) {
+      errors[i] = renames[i]->Refusal();
+      renames[i].reset();
+      continue;
+    }
+    if (!renames[i]->Needed()) {
+      renames[i].reset();
+      continue;
+    }
+    NoteFolderChange(change.folder);
+    Record record;
+    record.kind = RecordKind::kRename;
+    record.path = change.folder;
+    record.from = change.old_name;
+    record.to = change.new_name;
+    if (std::string error = file_.Append(record.kind, RecordFields(record)); !error.empty()) {
+      errors[i] = error + "; not renamed";
+      renames[i].reset();
+      continue;
+    }
+    taken.emplace(change.folder, change.new_name);
+    any = true;
+  }
+  if (any) {
+    if (std::string error = file_.Sync(); !error.empty()) {
+      for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (renames[i]) errors[i] = error + "; not renamed";
+      }
+      return errors;
+    }
+  }
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    if (renames[i]) errors[i] = renames[i]->Make();
+  }
+  return errors;
 }
 
 std::string JournalWriter::RepointLink(const std::string& path, const std::string& old_target,

@@ -56,6 +56,10 @@ class JournalWriter final : public PageStore {
   std::string RenameInFolder(const std::string& folder, const std::string& old_name,
                              const std::string& new_name) override;
 
+  // Writes what is queued, records every rename that may be made, and makes them all durable
+  // with one sync before the first is made.
+  std::vector<std::string> RenameEach(const std::vector<NameChange>& changes) override;
+
   // Writes what is queued and records, durably, that the link is about to lead elsewhere, and
   // the temporary name its new link is made under.
   std::string RepointLink(const std::string& path, const std::string& old_target,

@@ -15,6 +15,15 @@ std::optional<FileSignature> PageStore::WrittenSignature(const std::string&) con
 
 void PageStore::NoteListPageLength(const std::string&, std::int64_t) {}
 
+std::vector<std::string> PageStore::RenameEach(const std::vector<NameChange>& changes) {
+  std::vector<std::string> errors;
+  errors.reserve(changes.size());
+  for (const NameChange& change : changes) {
+    errors.push_back(RenameInFolder(change.folder, change.old_name, change.new_name));
+  }
+  return errors;
+}
+
 std::string PageStore::RestoreListPage(const std::string&, int) {
   return "its old bytes are not kept";
 }

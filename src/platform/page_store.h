@@ -106,6 +106,17 @@ class PageStore {
   virtual std::string RenameInFolder(const std::string& folder, const std::string& old_name,
                                      const std::string& new_name) = 0;
 
+  // One name to change: old_name in folder to new_name.
+  struct NameChange {
+    std::string folder;
+    std::string old_name;
+    std::string new_name;
+  };
+  // Makes each rename of changes as RenameInFolder does, and returns, for each, an empty text
+  // or what failed. A store that keeps a journal records them all, durably, with one sync,
+  // before it makes the first.
+  virtual std::vector<std::string> RenameEach(const std::vector<NameChange>& changes);
+
   // Points the symbolic link at path, which leads to old_target, to new_target instead, in one
   // step (RepointLink of platform/symbolic_link.h), recorded first where the store keeps a
   // journal. Returns an empty text on success, else what failed; the link then leads where it

@@ -419,8 +419,7 @@ void RunRename(Tool& tool, JobHost& host, Operation operation) {
   // leads nowhere for a while, and a listing made then would leave it out.
   tool.job.CaptionPfx = std::string(RowOf(operation).caption);
   tool.job.FileCount = 0;
-  tool.job.WalkTop = tool.job.SiteRoot;
-  for (const std::string& path : links.Files()) DoOperation(tool, host, path, operation);
+  RenameFiles(tool, host, links.Files(), operation);
   tool.job.Renamed = nullptr;
   host.ReportSummary(RenamedLine(RenameJobName(operation), tool.job.Tally));
   if (!use.Any() || renamed.empty()) return;

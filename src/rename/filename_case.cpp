@@ -62,6 +62,39 @@ std::string RenamedName(Operation operation, std::string_view name) {
   }
 }
 
+void RenameFiles(Tool& tool, JobHost& host, const std::vector<std::string>& paths,
+                 Operation operation) {
+  // As many as the journal's batches of pages: one sync each, and few folders held open.
+  constexpr std::size_t kBatch = 512;
+  std::vector<PageStore::NameChange> changes;
+  std::vector<const std::string*> changed;
+  auto rename_batch = [&] {
+    const std::vector<std::string> errors = tool.Store().RenameEach(changes);
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+      if (!errors[i].empty()) {
+        host.ReportProblem(*changed[i], errors[i]);
+      } else if (tool.job.Renamed != nullptr) {
+        tool.job.Renamed->push_back(*changed[i]);
+      }
+    }
+    changes.clear();
+    changed.clear();
+  };
+  for (const std::string& path : paths) {
+    ++tool.job.FileCount;
+    host.SetTitle(JobCaption(tool.job));
+    std::string name = LeafName(path);
+    std::string new_name = RenamedName(operation, name);
+    if (new_name == name) continue;
+    std::string folder = ParentFolder(path);
+    if (folder.empty()) folder.push_back(kSeparator);
+    changes.push_back({std::move(folder), std::move(name), std::move(new_name)});
+    changed.push_back(&path);
+    if (changes.size() == kBatch) rename_batch();
+  }
+  if (!changes.empty()) rename_batch();
+}
+
 void UpperFilename(Tool& tool, JobHost& host, const std::string& path) {
   RenameTo(tool, host, path, UpperName);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "walk/job_host.h"
 #include "walk/operation.h"
@@ -13,6 +14,13 @@ namespace ts2 {
 void UpperFilename(Tool& tool, JobHost& host, const std::string& path);
 void LowerFilename(Tool& tool, JobHost& host, const std::string& path);
 void ProperFilename(Tool& tool, JobHost& host, const std::string& path);
+
+// Renames each file of paths (full paths, in the order given) as the rename that operation
+// does, counting each in the job caption as the walk's routines do: a batch of renames at a
+// time through the command's store, which journals a batch with one sync. The files renamed
+// go to tool.job.Renamed when it is set; a rename refused is reported.
+void RenameFiles(Tool& tool, JobHost& host, const std::vector<std::string>& paths,
+                 Operation operation);
 
 // Returns the text of path after its last separator (all of path when it has none).
 std::string LeafName(const std::string& path);

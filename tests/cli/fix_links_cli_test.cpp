@@ -201,6 +201,25 @@ TEST(FixLinksCliLine, WithoutFixLinksOneLineCountsTheLinksLeftOnOldNames) {
   EXPECT_EQ(RunCli({"upper", "site"}, dir.path()).err, "");
 }
 
+// Two names of a folder that lower makes one: the first keeps it, the second is named and
+// keeps its name, its links are left alone, and undo gives the rest back.
+TEST(FixLinksCliLine, TwoFilesGivenTheSameNameLoseNothingAndUndo) {
+  TempDir dir;
+  WriteFile(dir / "site/index.htm", "<a href=\"A.htm\">1</a><a href=\"a.HTM\">2</a>");
+  WriteFile(dir / "site/A.htm", "first");
+  WriteFile(dir / "site/a.HTM", "second");
+  const std::map<std::string, std::string> before = Snapshot(dir / "site");
+  const CliRun run = RunCli({"-q", "lower", "site", "--fix-links"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, dir / "site/a.HTM" + ": not renamed: a file named a.htm already exists\n");
+  EXPECT_EQ(ReadFile(dir / "site/a.htm"), "first");
+  EXPECT_EQ(ReadFile(dir / "site/a.HTM"), "second");
+  EXPECT_EQ(ReadFile(dir / "site/index.htm"), "<a href=\"a.htm\">1</a><a href=\"a.HTM\">2</a>");
+  const CliRun undo = RunCli({"undo", "site"}, dir.path());
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(Snapshot(dir / "site"), before);
+}
+
 TEST(FixLinksCliLine, FixLinksSaysWhatItUpdated) {
   TempDir dir;
   WriteFile(dir / "site/index.htm", "<a href=\"A.HTM\">");
