@@ -1,5 +1,8 @@
 #include "links/link_renames.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "links/link_name_edit.h"
 #include "links/page_links.h"
 #include "platform/content_hash.h"
@@ -73,9 +76,9 @@ void LinkRenames::NotePage(Tool& tool, JobHost& host, const std::string& path) {
     const std::string folder =
         slash == std::string::npos ? root_ : JoinPath(root_, on_disk.substr(0, slash));
     const std::optional<FileId> folder_id = FolderId(folder);
-    if (!folder_id) continue;
-    page.links.push_back({span.offset, span.length, FileKey{*folder_id, leaf},
-                          RenameLinkName(written, leaf, new_leaf)});
+    if (!folder_id || span.length > UINT32_MAX) continue;
+    page.links.push_back({span.offset, static_cast<std::uint32_t>(span.length),
+                          TargetOf(FileKey{*folder_id, leaf})});
   }
   if (page.links.empty()) return;
   page.path = path;
@@ -101,7 +104,13 @@ void LinkRenames::NoteSymbolicLink(const std::string& path) {
   }
   const std::optional<FileId> folder_id = FolderId(folder);
   if (!folder_id) return;
-  symbolic_links_.push_back({path, std::move(target), FileKey{*folder_id, leaf}, name_at});
+  symbolic_links_.push_back({path, std::move(target), TargetOf(FileKey{*folder_id, leaf}), name_at});
+}
+
+std::uint32_t LinkRenames::TargetOf(FileKey key) {
+  auto [at, added] = target_index_.emplace(key, static_cast<std::uint32_t>(targets_.size()));
+  if (added) targets_.push_back(std::move(key));
+  return at->second;
 }
 
 bool LinkRenames::Renamed(const FileKey& key,
@@ -110,36 +119,42 @@ bool LinkRenames::Renamed(const FileKey& key,
   return file != to_rename_.end() && renamed.contains(file->second);
 }
 
-LinkUse LinkRenames::Count(const std::unordered_set<std::string>* renamed) const {
-  auto counts = [&](const FileKey& key) {
-    return renamed != nullptr ? Renamed(key, *renamed) : to_rename_.contains(key);
-  };
+std::vector<bool> LinkRenames::Counting(const std::unordered_set<std::string>* renamed) const {
+  std::vector<bool> counting(targets_.size());
+  for (std::size_t i = 0; i < targets_.size(); ++i) {
+    counting[i] = renamed != nullptr ? Renamed(targets_[i], *renamed)
+                                     : to_rename_.contains(targets_[i]);
+  }
+  return counting;
+}
+
+LinkUse LinkRenames::Count(const std::vector<bool>& counting) const {
   LinkUse use;
-  std::set<FileKey> names;
+  std::vector<bool> named(targets_.size());
   for (const PageFix& page : pages_) {
     bool any = false;
     for (const LinkFix& link : page.links) {
-      if (!counts(link.target)) continue;
+      if (!counting[link.target]) continue;
       any = true;
       ++use.links;
-      names.insert(link.target);
+      named[link.target] = true;
     }
     if (any) ++use.pages;
   }
   for (const SymbolicLinkFix& link : symbolic_links_) {
-    if (!counts(link.key)) continue;
+    if (!counting[link.key]) continue;
     ++use.symbolic_links;
-    names.insert(link.key);
+    named[link.key] = true;
   }
-  use.names = static_cast<std::int64_t>(names.size());
+  use.names = std::count(named.begin(), named.end(), true);
   return use;
 }
 
-LinkUse LinkRenames::Planned() const { return Count(nullptr); }
+LinkUse LinkRenames::Planned() const { return Count(Counting(nullptr)); }
 
 LinkUse LinkRenames::Broken(const std::vector<std::string>& renamed) const {
   const std::unordered_set<std::string> set(renamed.begin(), renamed.end());
-  return Count(&set);
+  return Count(Counting(&set));
 }
 
 std::string LinkRenames::PathNow(const std::string& path,
@@ -150,9 +165,10 @@ std::string LinkRenames::PathNow(const std::string& path,
 
 LinkUse LinkRenames::Fix(Tool& tool, JobHost& host, const std::vector<std::string>& renamed_list) {
   const std::unordered_set<std::string> renamed(renamed_list.begin(), renamed_list.end());
-  const LinkUse broken = Count(&renamed);
+  const std::vector<bool> counting = Counting(&renamed);
+  const LinkUse broken = Count(counting);
   LinkUse fixed;
-  std::set<FileKey> names;
+  std::vector<bool> named(targets_.size());
   tool.job.FileTotal = broken.pages;
   tool.job.FileCount = 0;
   std::string text;
@@ -160,7 +176,7 @@ LinkUse LinkRenames::Fix(Tool& tool, JobHost& host, const std::vector<std::strin
   std::string new_text;
   for (const PageFix& page : pages_) {
     bool any = false;
-    for (const LinkFix& link : page.links) any = any || Renamed(link.target, renamed);
+    for (const LinkFix& link : page.links) any = any || counting[link.target];
     if (!any) continue;
     ++tool.job.FileCount;
     host.SetTitle(JobCaption(tool.job));
@@ -177,20 +193,23 @@ LinkUse LinkRenames::Fix(Tool& tool, JobHost& host, const std::vector<std::strin
     std::int64_t changed = 0;
     std::optional<LineCounter> lines;
     for (const LinkFix& link : page.links) {
-      if (!Renamed(link.target, renamed)) continue;
-      if (!link.text) {
+      if (!counting[link.target]) continue;
+      const std::string_view written = SpanText(text, link.offset, link.length);
+      const std::string& leaf = targets_[link.target].second;
+      const std::optional<std::string> rewritten = RenameLinkName(written, leaf, new_name_(leaf));
+      if (!rewritten) {
         if (!lines) lines.emplace(text);
         host.ReportProblem(path, "line " + std::to_string(lines->LineAt(link.offset)) + ": " +
-                                     std::string(SpanText(text, link.offset, link.length)) +
+                                     std::string(written) +
                                      ": the name in this link cannot be told apart; left as "
                                      "it was");
         continue;
       }
       new_text.append(text, done, link.offset - done);
-      new_text += *link.text;
+      new_text += *rewritten;
       done = link.offset + link.length;
       ++changed;
-      names.insert(link.target);
+      named[link.target] = true;
     }
     new_text.append(text, done);
     if (changed == 0) continue;
@@ -205,7 +224,7 @@ LinkUse LinkRenames::Fix(Tool& tool, JobHost& host, const std::vector<std::strin
     ++fixed.pages;
   }
   for (const SymbolicLinkFix& link : symbolic_links_) {
-    if (!Renamed(link.key, renamed)) continue;
+    if (!counting[link.key]) continue;
     const std::string path = PathNow(link.path, renamed);
     const std::string target =
         link.target.substr(0, link.name_at) + new_name_(link.target.substr(link.name_at));
@@ -214,10 +233,10 @@ LinkUse LinkRenames::Fix(Tool& tool, JobHost& host, const std::vector<std::strin
       continue;
     }
     ++fixed.symbolic_links;
-    names.insert(link.key);
+    named[link.key] = true;
   }
   ReportStoreProblems(tool, host);
-  fixed.names = static_cast<std::int64_t>(names.size());
+  fixed.names = std::count(named.begin(), named.end(), true);
   return fixed;
 }
 

@@ -54,11 +54,12 @@ class LinkRenames {
  private:
   // A file by the identity of its folder and its name there.
   using FileKey = std::pair<FileId, std::string>;
+  // A link to a file whose name changes; its new text is made from the page when it is
+  // rewritten, so that a large site costs little memory per link.
   struct LinkFix {
     std::size_t offset = 0;
-    std::size_t length = 0;
-    FileKey target;
-    std::optional<std::string> text;  // the new text, or none when it cannot be told
+    std::uint32_t length = 0;
+    std::uint32_t target = 0;  // in targets_
   };
   struct PageFix {
     std::string path;
@@ -70,16 +71,18 @@ class LinkRenames {
   struct SymbolicLinkFix {
     std::string path;
     std::string target;
-    FileKey key;
+    std::uint32_t key = 0;    // in targets_
     std::size_t name_at = 0;  // where the target's last name starts
   };
 
   std::optional<FileId> FolderId(const std::string& folder);
   void NotePage(Tool& tool, JobHost& host, const std::string& path);
   void NoteSymbolicLink(const std::string& path);
-  // The full paths of the files renamed that keys name.
+  std::uint32_t TargetOf(FileKey key);
   bool Renamed(const FileKey& key, const std::unordered_set<std::string>& renamed) const;
-  LinkUse Count(const std::unordered_set<std::string>* renamed) const;
+  // For each target: true when it counts (renamed, or to be renamed when renamed is null).
+  std::vector<bool> Counting(const std::unordered_set<std::string>* renamed) const;
+  LinkUse Count(const std::vector<bool>& counting) const;
   std::string PathNow(const std::string& path,
                       const std::unordered_set<std::string>& renamed) const;
 
@@ -89,6 +92,8 @@ class LinkRenames {
   std::unordered_map<std::string, std::optional<FileId>> folder_ids_;
   std::vector<std::string> files_in_order_;
   std::map<FileKey, std::string> to_rename_;  // by the walk's full path
+  std::vector<FileKey> targets_;  // the files that the links noted name
+  std::map<FileKey, std::uint32_t> target_index_;
   std::vector<PageFix> pages_;
   std::vector<SymbolicLinkFix> symbolic_links_;
   std::set<FileId> pages_seen_;  // pages with several names: read once
