@@ -22,7 +22,16 @@ std::string LeafOf(const std::string& path) {
 }  // namespace
 
 LinkRenames::LinkRenames(std::string site_root, NewName new_name)
-    : root_(std::move(site_root)), new_name_(new_name), files_(root_) {}
+    : root_(std::move(site_root)), new_name_(new_name) {
+  files_.emplace(root_);
+}
+
+void LinkRenames::DoneNoting() {
+  files_.reset();
+  folder_ids_.clear();
+  pages_seen_.clear();
+  scan_ = PageScan{};
+}
 
 std::optional<FileId> LinkRenames::FolderId(const std::string& folder) {
   auto found = folder_ids_.find(folder);
@@ -51,7 +60,7 @@ void LinkRenames::NoteFile(Tool& tool, JobHost& host, const std::string& path) {
 void LinkRenames::NotePage(Tool& tool, JobHost& host, const std::string& path) {
   std::string& text = tool.job.PageBuffer;
   std::string ending;
-  if (!ReadPage(tool, host, path, text, &ending)) return;
+  if (!files_ || !ReadPage(tool, host, path, text, &ending)) return;
   ScanOptions options;
   options.lines = false;
   ScanPage(text, options, scan_);
@@ -61,7 +70,7 @@ void LinkRenames::NotePage(Tool& tool, JobHost& host, const std::string& path) {
   const LinkBase base = PageLinkBase(text, scan_, page_path);
   PageFix page;
   for (const LinkSpan& span : scan_.links) {
-    const ResolvedLink link = ResolvePageLink(text, span, base, own_base, files_);
+    const ResolvedLink link = ResolvePageLink(text, span, base, own_base, *files_);
     if (link.file == nullptr || link.file->status != FileStatus::kFound ||
         link.file->kind != PathKind::kFile) {
       continue;

@@ -35,6 +35,9 @@ class LinkRenames {
   // .htm or .html page, the links it holds that name a file whose name changes.
   void NoteFile(Tool& tool, JobHost& host, const std::string& path);
 
+  // Once every file is noted: lets go of what only the noting needed (the site's listings).
+  void DoneNoting();
+
   // Every file noted, in the order the walk met them.
   const std::vector<std::string>& Files() const { return files_in_order_; }
 
@@ -88,7 +91,7 @@ class LinkRenames {
 
   std::string root_;
   NewName new_name_;
-  SiteFiles files_;
+  std::optional<SiteFiles> files_;
   std::unordered_map<std::string, std::optional<FileId>> folder_ids_;
   std::vector<std::string> files_in_order_;
   std::map<FileKey, std::string> to_rename_;  // by the walk's full path

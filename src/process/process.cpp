@@ -409,6 +409,7 @@ void RunRename(Tool& tool, JobHost& host, Operation operation) {
   tool.job.LinkNames = &links;
   RunWalk(tool, host, Operation::kLinkNames, true);
   tool.job.LinkNames = nullptr;
+  links.DoneNoting();
   const LinkUse use = links.Planned();
   const LinkUpdate answer = use.Any() ? host.AskLinkUpdate(use) : LinkUpdate::kRenameOnly;
   if (answer == LinkUpdate::kCancel) return;
