@@ -80,10 +80,15 @@ int RunCli(const QStringList& args, const QString& cwd) {
 }
 
 void AnswerModal(const std::function<void(QWidget*)>& answer) {
+  // A later answer replaces one still waiting: a test that expects no window leaves its poll
+  // running, which must not answer the next test's window.
+  static int generation = 0;
+  const int mine = ++generation;
   auto waited = std::make_shared<QElapsedTimer>();
   waited->start();
   auto poll = std::make_shared<std::function<void()>>();
-  *poll = [answer, waited, poll] {
+  *poll = [answer, waited, poll, mine] {
+    if (mine != generation) return;
     if (QWidget* modal = QApplication::activeModalWidget()) {
       answer(modal);
       return;
