@@ -73,8 +73,9 @@ void RenameFiles(Tool& tool, JobHost& host, const std::vector<std::string>& path
     for (std::size_t i = 0; i < changed.size(); ++i) {
       if (!errors[i].empty()) {
         host.ReportProblem(*changed[i], errors[i]);
-      } else if (tool.job.Renamed != nullptr) {
-        tool.job.Renamed->push_back(*changed[i]);
+      } else {
+        ++tool.job.Tally.changed;
+        if (tool.job.Renamed != nullptr) tool.job.Renamed->push_back(*changed[i]);
       }
     }
     changes.clear();
@@ -82,6 +83,7 @@ void RenameFiles(Tool& tool, JobHost& host, const std::vector<std::string>& path
   };
   for (const std::string& path : paths) {
     ++tool.job.FileCount;
+    ++tool.job.Tally.pages;
     host.SetTitle(JobCaption(tool.job));
     std::string name = LeafName(path);
     std::string new_name = RenamedName(operation, name);

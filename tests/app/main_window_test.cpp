@@ -711,11 +711,13 @@ class MainWindowTest : public QObject {
     const QStringList renamed{"index.htm", "photo.jpg", "sub/page.htm"};
     QTest::newRow("Yes") << int(QMessageBox::Yes) << renamed
                          << QByteArray("<a href=\"photo.jpg\">\r\n")
-                         << "updated 2 links in 2 pages to the new names; no problems";
+                         << "lower case names: 1 of 3 files renamed; updated 2 links in 2 pages to "
+                            "the new names; no problems";
     QTest::newRow("No") << int(QMessageBox::No) << renamed
                         << QByteArray("<a href=\"Photo.JPG\">\r\n")
-                        << "2 links in 2 pages now name files by their old names; undo, then run "
-                           "again with --fix-links; no problems";
+                        << "lower case names: 1 of 3 files renamed; 2 links in 2 pages now name "
+                           "files by their old names; undo, then run again with --fix-links; no "
+                           "problems";
     QTest::newRow("Cancel") << int(QMessageBox::Cancel)
                             << QStringList{"Photo.JPG", "index.htm", "sub/page.htm"}
                             << QByteArray("<a href=\"Photo.JPG\">\r\n") << "no problems";
