@@ -30,6 +30,7 @@ void LinkRenames::DoneNoting() {
   files_.reset();
   folder_ids_.clear();
   pages_seen_.clear();
+  link_targets_.clear();
   scan_ = PageScan{};
 }
 
@@ -68,26 +69,48 @@ void LinkRenames::NotePage(Tool& tool, JobHost& host, const std::string& path) {
   const std::string page_path = path.size() > root_.size() ? path.substr(root_.size() + 1) : "";
   const LinkBase own_base = PageBase(page_path);
   const LinkBase base = PageLinkBase(text, scan_, page_path);
-  PageFix page;
-  for (const LinkSpan& span : scan_.links) {
+  // The pages of one folder without a <base href> resolve a link's text alike: each text is
+  // resolved once per folder.
+  bool has_base = false;
+  for (const LinkSpan& span : scan_.links) has_base = has_base || span.kind == LinkKind::kBase;
+  if (own_base.folder != cache_folder_) {
+    link_targets_.clear();
+    cache_folder_ = own_base.folder;
+  }
+  // The file whose name changes that the link names, or -1.
+  auto target_of = [&](const LinkSpan& span, std::string_view written) -> std::int64_t {
     const ResolvedLink link = ResolvePageLink(text, span, base, own_base, *files_);
     if (link.file == nullptr || link.file->status != FileStatus::kFound ||
         link.file->kind != PathKind::kFile) {
-      continue;
+      return -1;
     }
     const std::string& on_disk = link.file->name;
     const std::size_t slash = on_disk.rfind('/');
     const std::string leaf = slash == std::string::npos ? on_disk : on_disk.substr(slash + 1);
-    const std::string new_leaf = new_name_(leaf);
-    if (new_leaf == leaf) continue;
-    const std::string_view written = SpanText(text, span.offset, span.length);
-    if (!WritesAPath(written)) continue;  // the page itself, which keeps working
+    if (new_name_(leaf) == leaf) return -1;
+    if (!WritesAPath(written)) return -1;  // the page itself, which keeps working
     const std::string folder =
         slash == std::string::npos ? root_ : JoinPath(root_, on_disk.substr(0, slash));
     const std::optional<FileId> folder_id = FolderId(folder);
-    if (!folder_id || span.length > UINT32_MAX) continue;
+    if (!folder_id) return -1;
+    return TargetOf(FileKey{*folder_id, leaf});
+  };
+  PageFix page;
+  for (const LinkSpan& span : scan_.links) {
+    if (span.length > UINT32_MAX) continue;
+    const std::string_view written = SpanText(text, span.offset, span.length);
+    std::int64_t target = -1;
+    if (has_base) {
+      target = target_of(span, written);
+    } else if (auto known = link_targets_.find(written); known != link_targets_.end()) {
+      target = known->second;
+    } else {
+      target = target_of(span, written);
+      link_targets_.emplace(std::string(written), target);
+    }
+    if (target < 0) continue;
     page.links.push_back({span.offset, static_cast<std::uint32_t>(span.length),
-                          TargetOf(FileKey{*folder_id, leaf})});
+                          static_cast<std::uint32_t>(target)});
   }
   if (page.links.empty()) return;
   page.path = path;

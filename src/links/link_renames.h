@@ -100,6 +100,16 @@ class LinkRenames {
   std::vector<PageFix> pages_;
   std::vector<SymbolicLinkFix> symbolic_links_;
   std::set<FileId> pages_seen_;  // pages with several names: read once
+  // What each link text written in the pages of the folder cache_folder_ leads to (an index in
+  // targets_, or -1), for pages without a <base href>.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>> link_targets_;
+  std::string cache_folder_;
   PageScan scan_;
 };
 
