@@ -4,7 +4,9 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -98,6 +100,10 @@ std::string WriteAllAt(int fd, std::string_view bytes, off_t offset) {
 }
 
 std::string WritePartsAt(int fd, std::initializer_list<std::string_view> parts, off_t offset) {
+  return WritePartsAt(fd, std::span<const std::string_view>(parts.begin(), parts.size()), offset);
+}
+
+std::string WritePartsAt(int fd, std::span<const std::string_view> parts, off_t offset) {
   std::vector<iovec> left;
   left.reserve(parts.size());
   for (std::string_view part : parts) {
@@ -105,7 +111,9 @@ std::string WritePartsAt(int fd, std::initializer_list<std::string_view> parts, 
   }
   std::size_t first = 0;
   while (first < left.size()) {
-    ssize_t n = pwritev(fd, left.data() + first, static_cast<int>(left.size() - first), offset);
+    // A call takes at most IOV_MAX parts.
+    const std::size_t count = std::min<std::size_t>(left.size() - first, IOV_MAX);
+    ssize_t n = pwritev(fd, left.data() + first, static_cast<int>(count), offset);
     if (n < 0) {
       if (errno == EINTR) continue;
       return ErrorText(errno);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -86,6 +87,7 @@ std::string WriteAllAt(int fd, std::string_view bytes, off_t offset);
 // Writes the parts one after the other from offset on, in as few calls as the system allows.
 // Returns an empty text on success, else what failed.
 std::string WritePartsAt(int fd, std::initializer_list<std::string_view> parts, off_t offset);
+std::string WritePartsAt(int fd, std::span<const std::string_view> parts, off_t offset);
 
 // Reads length bytes at offset into out, which has room for them. Returns an empty text on
 // success, else what failed; a file that ends first gives what_ends + " ends early".

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <vector>
 
 #include "platform/content_hash.h"
 #include "platform/error_text.h"
@@ -54,17 +55,32 @@ std::string JournalFile::Create(const std::string& folder, const std::string& si
 
 std::string JournalFile::Append(RecordKind kind, std::string_view payload, std::string_view body,
                                 std::string_view body_end) {
+  const std::string_view bodies[] = {body, body_end};
+  return Append(kind, payload, bodies);
+}
+
+std::string JournalFile::Append(RecordKind kind, std::string_view payload,
+                                std::span<const std::string_view> bodies) {
   if (!fd_.IsOpen()) return "the journal is not open";
-  const auto length = static_cast<std::int64_t>(payload.size() + body.size() + body_end.size());
+  std::size_t bytes = payload.size();
+  for (std::string_view body : bodies) bytes += body.size();
+  const auto length = static_cast<std::int64_t>(bytes);
+  std::vector<std::string_view> parts;
+  parts.reserve(bodies.size() + 3);
   const std::string frame = RecordFrame(kind, length);
+  parts.push_back(frame);
+  parts.push_back(payload);
   // Hashed and written in its parts: the body may be a page of any size, never copied.
   ContentHasher hasher;
   hasher.Add(payload);
-  hasher.Add(body);
-  hasher.Add(body_end);
+  for (std::string_view body : bodies) {
+    hasher.Add(body);
+    parts.push_back(body);
+  }
   std::string sum;
   PutNumber(sum, static_cast<std::int64_t>(hasher.Value()));
-  std::string error = WritePartsAt(fd_.Get(), {frame, payload, body, body_end, sum}, size_);
+  parts.push_back(sum);
+  std::string error = WritePartsAt(fd_.Get(), parts, size_);
   if (!error.empty()) {
     // A cut record would hide every record behind it from a reader.
     (void)ftruncate(fd_.Get(), size_);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,9 @@ class JournalFile {
   // Returns an empty text on success, else what failed; the journal then ends as it did.
   std::string Append(RecordKind kind, std::string_view payload, std::string_view body = {},
                      std::string_view body_end = {});
+  // Appends one record of kind whose payload is payload followed by each of bodies.
+  std::string Append(RecordKind kind, std::string_view payload,
+                     std::span<const std::string_view> bodies);
 
   // Makes every record appended so far durable, and the journal's name with them. Returns an
   // empty text on success, else what failed. Safe to call from one other thread while no

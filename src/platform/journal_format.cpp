@@ -113,6 +113,37 @@ bool ReadOriginalFields(std::string_view fields, std::int64_t at, std::int64_t l
                    at + kRecordFrameSize + length;
 }
 
+// Reads the fields of a record that holds runs of a page's blocks (kPageBlocks, kPageAgain);
+// the runs' bytes follow the fields, one after the other, and fill the record.
+bool ReadRunFields(std::string_view fields, std::int64_t at, std::int64_t length,
+                   Record& record) {
+  FieldReader reader(fields);
+  std::int64_t count = 0;
+  bool ok = reader.Text(record.path) && reader.Number(record.original_length) &&
+            reader.Hash(record.original_hash) && reader.Number(record.mode) &&
+            reader.Number(record.mtime_sec) && reader.Number(record.mtime_nsec) &&
+            reader.Number(record.new_length) && reader.Hash(record.new_hash) &&
+            reader.Number(count) && count >= 0 &&
+            count <= static_cast<std::int64_t>(kMaxRunsPerRecord);
+  std::int64_t offset = 0;
+  std::int64_t end = -1;
+  for (std::int64_t i = 0; ok && i < count; ++i) {
+    KeptRun run;
+    ok = reader.Number(run.at) && reader.Number(run.length) && run.at > end &&
+         run.length > 0 && run.length <= length;
+    if (!ok) break;
+    run.journal_offset = offset;
+    offset += run.length;
+    end = run.at + run.length - 1;
+    record.runs.push_back(run);
+  }
+  if (!ok) return false;
+  record.original_offset =
+      at + kRecordFrameSize + static_cast<std::int64_t>(reader.Used(fields.size()));
+  for (KeptRun& run : record.runs) run.journal_offset += record.original_offset;
+  return record.original_offset + offset == at + kRecordFrameSize + length;
+}
+
 // Reads the fields of a record of any kind but the header into record, or into data for the
 // end record. False when they are not those of its kind.
 bool ReadRecordFields(std::string_view fields, std::int64_t at, std::int64_t length,
@@ -125,6 +156,9 @@ bool ReadRecordFields(std::string_view fields, std::int64_t at, std::int64_t len
     case RecordKind::kPageFromKept:
     case RecordKind::kListPageBefore:
       return ReadOriginalFields(fields, at, length, record);
+    case RecordKind::kPageBlocks:
+    case RecordKind::kPageAgain:
+      return ReadRunFields(fields, at, length, record);
     case RecordKind::kListPageCreated:
     case RecordKind::kTemporary:
       return reader.Text(record.path);
@@ -153,6 +187,8 @@ bool IsKnownKind(char kind) {
     case RecordKind::kPage:
     case RecordKind::kPageFromKept:
     case RecordKind::kListPageBefore:
+    case RecordKind::kPageBlocks:
+    case RecordKind::kPageAgain:
     case RecordKind::kListPageCreated:
     case RecordKind::kListPageWritten:
     case RecordKind::kRename:
@@ -210,6 +246,22 @@ std::string RecordFields(const Record& record) {
       PutNumber(fields, static_cast<std::int64_t>(record.new_hash));
       if (record.kind == RecordKind::kPageFromKept) PutNumber(fields, record.keep);
       break;
+    case RecordKind::kPageBlocks:
+    case RecordKind::kPageAgain:
+      PutText(fields, record.path);
+      PutNumber(fields, record.original_length);
+      PutNumber(fields, static_cast<std::int64_t>(record.original_hash));
+      PutNumber(fields, record.mode);
+      PutNumber(fields, record.mtime_sec);
+      PutNumber(fields, record.mtime_nsec);
+      PutNumber(fields, record.new_length);
+      PutNumber(fields, static_cast<std::int64_t>(record.new_hash));
+      PutNumber(fields, static_cast<std::int64_t>(record.runs.size()));
+      for (const KeptRun& run : record.runs) {
+        PutNumber(fields, run.at);
+        PutNumber(fields, run.length);
+      }
+      break;
     case RecordKind::kListPageCreated:
     case RecordKind::kTemporary:
       PutText(fields, record.path);
@@ -246,11 +298,12 @@ std::string RecordFields(const Record& record) {
 
 bool HoldsOriginal(const Record& record) {
   return record.kind == RecordKind::kPage || record.kind == RecordKind::kPageFromKept ||
-         record.kind == RecordKind::kListPageBefore;
+         record.kind == RecordKind::kListPageBefore || record.kind == RecordKind::kPageBlocks;
 }
 
 bool IsPageChange(const Record& record) {
-  return record.kind == RecordKind::kPage || record.kind == RecordKind::kPageFromKept;
+  return record.kind == RecordKind::kPage || record.kind == RecordKind::kPageFromKept ||
+         record.kind == RecordKind::kPageBlocks || record.kind == RecordKind::kPageAgain;
 }
 
 JournalData ReadJournal(int fd) {

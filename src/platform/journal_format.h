@@ -29,6 +29,18 @@ enum class RecordKind : char {
   // as kPage, followed by keep: the first keep bytes of the original, whole blocks that the
   // change left as they were, are not in the journal; its bytes from keep on follow
   kPageFromKept = 'Q',
+  // a page about to be overwritten for the first time in the command: path, original length
+  // and hash, mode, time, new length and hash, the runs (see KeptRun), then the original's
+  // bytes of those runs one after the other. Every byte of the original outside them is the
+  // same in the new text and in every state the command's later changes give the page, but
+  // for the runs of the kPageAgain records that follow
+  kPageBlocks = 'B',
+  // the page of an earlier kPageBlocks record, about to change again in the same command:
+  // path, length and hash, mode and time of the page before this change, new length and hash,
+  // the runs of the blocks this change alters that no earlier record of the page holds, then
+  // the bytes those blocks had before the command. A change whose runs do not fit one record
+  // goes on in another with the same fields
+  kPageAgain = 'A',
   // an existing list page about to be emptied: path, length, hash, mode, time, then its bytes
   kListPageBefore = 'O',
   // a list page that the command creates: path
@@ -67,6 +79,20 @@ std::string RecordFrame(RecordKind kind, std::int64_t length);
 // Returns the end record that repeats token (none in journals of old, token 0).
 std::string EndRecord(std::int64_t token);
 
+// Bytes of a page from before the command, whole blocks of kJournalBlock bytes (the last one
+// may end with the page): where they lie in the page, how many, and where they sit in the
+// journal.
+struct KeptRun {
+  std::int64_t at = 0;
+  std::int64_t length = 0;
+  std::int64_t journal_offset = 0;  // read back only
+};
+
+// The blocks in which a page's record compares what it keeps.
+inline constexpr std::int64_t kJournalBlock = 4096;
+// The most runs one record holds: its fields stay small enough to be read in one go.
+inline constexpr std::size_t kMaxRunsPerRecord = 256;
+
 // One record read back. Fields that its kind lacks keep their zero values.
 struct Record {
   RecordKind kind = RecordKind::kHeader;
@@ -85,6 +111,7 @@ struct Record {
   std::uint64_t new_hash = 0;
   std::int64_t after_sec = 0;  // kFolderTimes: the folder's time when the command ended
   std::int64_t after_nsec = 0;
+  std::vector<KeptRun> runs;  // kPageBlocks, kPageAgain
 };
 
 // Returns the fields of record as its kind writes them, without the original's bytes that
@@ -92,10 +119,13 @@ struct Record {
 // fields of their own.
 std::string RecordFields(const Record& record);
 
-// Returns true for the records that hold a file's original bytes.
+// Returns true for the records that begin a file's change: those that hold its original
+// bytes (kPage, kPageFromKept, kListPageBefore) or the blocks of it that the command changes
+// (kPageBlocks).
 bool HoldsOriginal(const Record& record);
 
-// Returns true for the records of a page overwritten in place: kPage and kPageFromKept.
+// Returns true for the records of a page overwritten in place: kPage, kPageFromKept,
+// kPageBlocks and kPageAgain.
 bool IsPageChange(const Record& record);
 
 // A journal read back whole.

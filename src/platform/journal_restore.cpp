@@ -17,7 +17,7 @@ namespace ts2 {
 namespace {
 
 constexpr std::string_view kKeptStartChanged =
-    "changed since in its first bytes, which the journal does not hold";
+    "changed since in bytes that the command left as they were, which the journal does not hold";
 
 // Overwrites the file at path with bytes, durably, keeping the file and so all its names.
 std::string OverwriteInPlace(const std::string& path, const std::string& bytes) {
@@ -56,7 +56,8 @@ namespace {
 
 // Takes bytes, which hold what record's change gave the file, back to what the file had
 // before it, in the same buffer: the first keep bytes stay, the rest comes from the journal.
-std::string TakeBack(int journal_fd, const Record& record, std::string& bytes) {
+// For the records of old, one per change.
+std::string TakeBackWhole(int journal_fd, const Record& record, std::string& bytes) {
   if (record.keep > static_cast<std::int64_t>(bytes.size())) {
     return std::string(kKeptStartChanged);
   }
@@ -74,31 +75,81 @@ std::string TakeBack(int journal_fd, const Record& record, std::string& bytes) {
   return {};
 }
 
-}  // namespace
-
-std::string StateBefore(int journal_fd, const Record& record, std::string_view after,
-                        std::string& out) {
-  if (record.keep > static_cast<std::int64_t>(after.size())) {
-    return std::string(kKeptStartChanged);
+// Takes bytes, which hold one of the states change gave the file, back to the bytes it had
+// before the change, in the same buffer: the blocks that its records hold come from the
+// journal, every other byte stays.
+std::string TakeBack(int journal_fd, const FileChange& change, std::string& bytes) {
+  const Record& first = change.First();
+  if (first.kind != RecordKind::kPageBlocks) return TakeBackWhole(journal_fd, first, bytes);
+  bytes.resize(static_cast<std::size_t>(first.original_length));
+  for (const Record* record : change.records) {
+    for (const KeptRun& run : record->runs) {
+      if (run.at + run.length > first.original_length) return "the journal's copy is damaged";
+      if (std::string error = ReadAllInto(journal_fd, bytes.data() + run.at,
+                                          run.journal_offset, run.length, "the journal");
+          !error.empty()) {
+        return "cannot read the journal: " + error;
+      }
+    }
   }
-  out.clear();
-  out.reserve(static_cast<std::size_t>(record.original_length));
-  out.assign(after.data(), static_cast<std::size_t>(record.keep));
-  return TakeBack(journal_fd, record, out);
+  if (ContentHash(bytes) != first.original_hash) return std::string(kKeptStartChanged);
+  return {};
 }
 
-std::string StateBeforeChanges(int journal_fd, const std::vector<const Record*>& changes,
+// Returns true when the file's state is one that change gave it.
+bool GivenBy(const FileState& state, const FileChange& change) {
+  for (const Record* record : change.records) {
+    if (IsPageChange(*record) && Matches(state, record->new_length, record->new_hash)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void AddToChanges(std::vector<FileChange>& changes, const Record& record) {
+  if (record.kind == RecordKind::kPageAgain) {
+    // One that follows no kPageBlocks record of its page is damage, and no change to undo.
+    if (!changes.empty() && changes.back().First().kind == RecordKind::kPageBlocks) {
+      changes.back().records.push_back(&record);
+    }
+    return;
+  }
+  changes.push_back({{&record}});
+}
+
+bool InAStateOf(const FileState& state, const FileChange& change) {
+  for (const Record* record : change.records) {
+    if (record->kind != RecordKind::kListPageCreated &&
+        Matches(state, record->original_length, record->original_hash)) {
+      return true;
+    }
+  }
+  return GivenBy(state, change);
+}
+
+std::string StateBefore(int journal_fd, const FileChange& change, std::string_view after,
+                        std::string& out) {
+  out.clear();
+  out.reserve(static_cast<std::size_t>(change.First().original_length));
+  out.assign(after);
+  return TakeBack(journal_fd, change, out);
+}
+
+std::string StateBeforeChanges(int journal_fd, const std::vector<FileChange>& changes,
                                FileState now, std::string& out) {
   // A change that journaled its original whole needs nothing of what followed it.
   std::size_t from = changes.size();
   bool found = false;
   for (; from > 0; --from) {
-    const Record& change = *changes[from - 1];
-    if (change.keep == 0 || Matches(now, change.new_length, change.new_hash)) {
+    const FileChange& change = changes[from - 1];
+    const Record& first = change.First();
+    if ((first.kind != RecordKind::kPageBlocks && first.keep == 0) || GivenBy(now, change)) {
       found = true;
       break;
     }
-    if (Matches(now, change.original_length, change.original_hash)) {
+    if (Matches(now, first.original_length, first.original_hash)) {
       found = true;
       --from;
       break;
@@ -109,7 +160,7 @@ std::string StateBeforeChanges(int journal_fd, const std::vector<const Record*>&
   // step, so that an undo needs no more memory than the command did.
   out = std::move(now.bytes);
   for (std::size_t i = from; i > 0; --i) {
-    if (std::string error = TakeBack(journal_fd, *changes[i - 1], out); !error.empty()) {
+    if (std::string error = TakeBack(journal_fd, changes[i - 1], out); !error.empty()) {
       return error;
     }
   }

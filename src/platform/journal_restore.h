@@ -37,17 +37,35 @@ FileState StateOf(const std::string& path);
 // Returns true if and only if state is a file of length bytes with that hash.
 bool Matches(const FileState& state, std::int64_t length, std::uint64_t hash);
 
-// Puts into out the bytes a file had before record changed it, given after, the bytes it had
-// once the change was made: a kPageFromKept record takes their first keep bytes. Checks the
-// result against the record; returns an empty text when it holds, else what failed.
-std::string StateBefore(int journal_fd, const Record& record, std::string_view after,
+// The records of one change of a file by a command: the record that begins it (one that
+// HoldsOriginal, or a list page's creation) and, after a kPageBlocks record, the kPageAgain
+// records of the page's later changes in the same command, which together take it back to its
+// bytes from before the command. A journal of old holds a record per change: each of its
+// changes is one record alone.
+struct FileChange {
+  std::vector<const Record*> records;
+  const Record& First() const { return *records.front(); }
+  const Record& Last() const { return *records.back(); }
+};
+
+// Adds record to changes, a file's changes oldest first: a kPageAgain record to the change it
+// goes on with, every other record as a change of its own.
+void AddToChanges(std::vector<FileChange>& changes, const Record& record);
+
+// Returns true when the file's state is one that change started from or gave it.
+bool InAStateOf(const FileState& state, const FileChange& change);
+
+// Puts into out the bytes a file had before change, given after, the bytes it had once the
+// change (or any part of it) was made: the bytes the journal does not hold are taken from
+// after. Checks the result against the first record; returns an empty text when it holds,
+// else what failed.
+std::string StateBefore(int journal_fd, const FileChange& change, std::string_view after,
                         std::string& out);
 
-// Puts into out the bytes a file had before the first of changes (its records that hold an
-// original, oldest first) from now, which holds one of the states they gave it: each change is
-// undone in turn, from the newest that now is the result of. Returns an empty text on success,
-// else what failed.
-std::string StateBeforeChanges(int journal_fd, const std::vector<const Record*>& changes,
+// Puts into out the bytes a file had before the first of changes (oldest first) from now,
+// which holds one of the states they gave it: each change is undone in turn, from the newest
+// that now is the result of. Returns an empty text on success, else what failed.
+std::string StateBeforeChanges(int journal_fd, const std::vector<FileChange>& changes,
                                FileState now, std::string& out);
 
 // Returns true when the file at path gets its bytes back in place rather than through a new

@@ -21,15 +21,16 @@ namespace {
 // The records of one file of a journal, oldest first, and the state the command wrote a list
 // page with.
 struct FileRecords {
-  std::vector<const Record*> changes;  // those that hold an original, and list page creations
-  const Record* written = nullptr;     // kListPageWritten
+  std::vector<FileChange> changes;  // of its page changes, list page originals and creations
+  const Record* written = nullptr;  // kListPageWritten
 };
 
 std::map<std::string, FileRecords> RecordsByFile(const JournalData& data) {
   std::map<std::string, FileRecords> files;
   for (const Record& record : data.records) {
-    if (HoldsOriginal(record) || record.kind == RecordKind::kListPageCreated) {
-      files[record.path].changes.push_back(&record);
+    if (HoldsOriginal(record) || record.kind == RecordKind::kPageAgain ||
+        record.kind == RecordKind::kListPageCreated) {
+      AddToChanges(files[record.path].changes, record);
     }
     if (record.kind == RecordKind::kListPageWritten) files[record.path].written = &record;
   }
@@ -39,12 +40,8 @@ std::map<std::string, FileRecords> RecordsByFile(const JournalData& data) {
 // Returns true when the file holds a state that its records know: one it had before a change,
 // one a change gave it, or the list page as written.
 bool InAKnownState(const FileState& now, const FileRecords& file) {
-  for (const Record* record : file.changes) {
-    if (record->kind != RecordKind::kListPageCreated &&
-        Matches(now, record->original_length, record->original_hash)) {
-      return true;
-    }
-    if (IsPageChange(*record) && Matches(now, record->new_length, record->new_hash)) return true;
+  for (const FileChange& change : file.changes) {
+    if (InAStateOf(now, change)) return true;
   }
   return file.written != nullptr && Matches(now, file.written->new_length, file.written->new_hash);
 }
@@ -57,17 +54,18 @@ struct RollBackCounts {
 };
 
 // Gives the file at path, which its command may have left cut short, what it had before the
-// last of its changes; the bytes it has now are saved aside first. Returns false when the file
-// is neither back nor its bytes before saved aside and named: the journal must then stay, for
-// the next start to try again.
+// last of its changes (for a page changed in blocks, before the command); the bytes it has now
+// are saved aside first. Returns false when the file is neither back nor its bytes before
+// saved aside and named: the journal must then stay, for the next start to try again.
 bool RollBackFile(int fd, std::int64_t& whole_end, const std::string& journal_name,
-                  const std::string& path, const Record& last, const FileState& now,
+                  const std::string& path, const FileChange& change, const FileState& now,
                   RollBackCounts& counts, FolderTimes& folder_times, JournalReport& report) {
-  const bool created = last.kind == RecordKind::kListPageCreated;
+  const Record& first = change.First();
+  const bool created = first.kind == RecordKind::kListPageCreated;
   // Only the last change can have been cut short: the page had what that change started from.
   std::string original;
   if (!created) {
-    if (std::string error = StateBefore(fd, last, now.bytes, original); !error.empty()) {
+    if (std::string error = StateBefore(fd, change, now.bytes, original); !error.empty()) {
       // Nothing a later try could do better: the journal cannot tell the bytes.
       report.problems.push_back({path, error + "; left as it is"});
       return true;
@@ -94,7 +92,7 @@ bool RollBackFile(int fd, std::int64_t& whole_end, const std::string& journal_na
     note.path = TemporaryNameBeside(path);
     error = AppendRecordAt(fd, whole_end, RecordKind::kTemporary, RecordFields(note));
     if (!error.empty()) error = "cannot journal a temporary file: " + error;
-    if (error.empty()) error = RestoreBytes(last, original, note.path);
+    if (error.empty()) error = RestoreBytes(first, original, note.path);
     if (error.empty()) ++counts.restored;
   }
   if (error.empty()) {
@@ -151,7 +149,7 @@ bool RollBack(int fd, std::int64_t& whole_end, const std::string& name, const Jo
   for (const auto& [path, file] : RecordsByFile(data)) {
     if (file.changes.empty()) continue;
     const FileState now = StateOf(path);
-    const Record& last = *file.changes.back();
+    const Record& last = file.changes.back().Last();
     if (InAKnownState(now, file)) {
       // A write cut short before its first byte may still have dated the page (the truncation
       // to its length does): a page that holds what its last change started from gets that
@@ -164,7 +162,8 @@ bool RollBack(int fd, std::int64_t& whole_end, const std::string& name, const Jo
       continue;
     }
     if (last.kind == RecordKind::kListPageCreated && !now.exists) continue;
-    if (!RollBackFile(fd, whole_end, name, path, last, now, counts, folder_times, report)) {
+    if (!RollBackFile(fd, whole_end, name, path, file.changes.back(), now, counts, folder_times,
+                      report)) {
       done = false;
     }
   }

@@ -55,7 +55,7 @@ bool ChooseJournal(const std::string& site_root, ChosenJournal& chosen, JournalR
 struct FilePlan {
   const Record* first = nullptr;
   std::vector<std::pair<std::int64_t, std::uint64_t>> states;
-  std::vector<const Record*> changes;
+  std::vector<FileChange> changes;
   bool created = false;
 };
 
@@ -89,9 +89,9 @@ UndoPlan PlanOf(const JournalData& data) {
       file.first = &record;
       file.created = record.kind == RecordKind::kListPageCreated;
     }
-    if (HoldsOriginal(record)) {
+    if (HoldsOriginal(record) || record.kind == RecordKind::kPageAgain) {
       file.states.emplace_back(record.original_length, record.original_hash);
-      file.changes.push_back(&record);
+      AddToChanges(file.changes, record);
     }
     if (IsPageChange(record) || record.kind == RecordKind::kListPageWritten) {
       file.states.emplace_back(record.new_length, record.new_hash);

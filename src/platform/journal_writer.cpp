@@ -24,10 +24,6 @@
 namespace ts2 {
 namespace {
 
-// A page's first bytes that a change leaves as they were, in whole blocks of this size, are
-// neither journaled nor written again: a write cut short cannot touch them.
-constexpr std::size_t kKeptBlock = 4096;
-
 FileId IdOfStat(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
@@ -141,7 +137,7 @@ std::string JournalWriter::JournalChange(const std::string& path, const struct s
                                          const Original& original, std::string_view head,
                                          std::string_view tail,
                                          std::pair<std::int64_t, std::int64_t> old_time,
-                                         QueuedPage::Change& change, std::size_t& keep) {
+                                         std::size_t& keep, bool& again) {
   ContentHasher new_hash;
   new_hash.Add(head);
   new_hash.Add(tail);
@@ -149,12 +145,27 @@ std::string JournalWriter::JournalChange(const std::string& path, const struct s
   original_hash.Add(original.text);
   original_hash.Add(original.end);
   // A page still queued is written from where any of its queued texts first differs.
-  keep = SharedStart(original.text, original.end, head, tail) / kKeptBlock * kKeptBlock;
-  if (const QueuedPage* queued = batches_.Queued(IdOfStat(st))) {
-    keep = std::min(keep, queued->keep);
+  keep = SharedStart(original.text, original.end, head, tail) / kJournalBlock * kJournalBlock;
+  const FileId id = IdOfStat(st);
+  if (const QueuedPage* queued = batches_.Queued(id)) keep = std::min(keep, queued->keep);
+  // A page is journaled once a command: a later change keeps only the blocks from before the
+  // command that no earlier change altered. A page under another name starts anew.
+  auto known = before_.find(id);
+  again = known != before_.end() && known->second.path == path;
+  if (!again) {
+    known = before_.insert_or_assign(id, StartPageBefore(path,
+                                                         static_cast<std::int64_t>(original.Size()),
+                                                         static_cast<std::int64_t>(st.st_mode),
+                                                         old_time.first, old_time.second))
+                .first;
   }
+  PageBefore& before = known->second;
+  std::string error;
+  const std::vector<KeptRun> runs =
+      ChangedRuns(before, original.text, original.end, head, tail, error);
+  if (!error.empty()) return error + "; not rewritten";
   Record record;
-  record.kind = keep > 0 ? RecordKind::kPageFromKept : RecordKind::kPage;
+  record.kind = again ? RecordKind::kPageAgain : RecordKind::kPageBlocks;
   record.path = path;
   record.original_length = static_cast<std::int64_t>(original.Size());
   record.original_hash = original_hash.Value();
@@ -163,29 +174,48 @@ std::string JournalWriter::JournalChange(const std::string& path, const struct s
   record.mtime_nsec = old_time.second;
   record.new_length = static_cast<std::int64_t>(head.size() + tail.size());
   record.new_hash = new_hash.Value();
-  record.keep = static_cast<std::int64_t>(keep);
-  const std::string fields = RecordFields(record);
-  const std::int64_t original_offset =
-      file_.Size() + kRecordFrameSize + static_cast<std::int64_t>(fields.size());
-  const auto [journaled, journaled_end] = PartsFrom(original.text, original.end, keep);
-  if (std::string error = file_.Append(record.kind, fields, journaled, journaled_end);
-      !error.empty()) {
-    return error + "; not rewritten";
-  }
-  change = {original_offset, keep, record.original_length};
+  // A change with more runs than a record holds goes on in records of the same fields.
+  std::size_t done = 0;
+  do {
+    const std::size_t count = std::min(runs.size() - done, kMaxRunsPerRecord);
+    record.runs.assign(runs.begin() + static_cast<std::ptrdiff_t>(done),
+                       runs.begin() + static_cast<std::ptrdiff_t>(done + count));
+    const std::string fields = RecordFields(record);
+    std::int64_t offset =
+        file_.Size() + kRecordFrameSize + static_cast<std::int64_t>(fields.size());
+    std::vector<std::string_view> bodies;
+    bodies.reserve(2 * count);
+    for (const KeptRun& run : record.runs) {
+      const auto [a, b] = PartsOf(original.text, original.end, static_cast<std::size_t>(run.at),
+                                  static_cast<std::size_t>(run.length));
+      bodies.push_back(a);
+      bodies.push_back(b);
+    }
+    if (error = file_.Append(record.kind, fields, bodies); !error.empty()) {
+      if (!again && done == 0) before_.erase(known);
+      return error + "; not rewritten";
+    }
+    for (KeptRun run : record.runs) {
+      run.journal_offset = offset;
+      offset += run.length;
+      Keep(before, run);
+    }
+    record.kind = RecordKind::kPageAgain;
+    done += count;
+  } while (done < runs.size());
   return {};
 }
 
 std::string JournalWriter::WriteAtOnce(const std::string& path, const FileSignature& expected,
                                        std::string_view head, std::string_view tail,
-                                       std::size_t keep,
-                                       const QueuedPage::Change& change, const timespec& now,
+                                       std::size_t keep, bool disk_as_before, const timespec& now,
                                        Original& original, std::int64_t before_sec,
                                        PageTimes* times) {
   QueuedPage page;
   page.path = path;
   page.keep = keep;
-  page.changes = {change};
+  page.before = before_.at(expected.id);
+  page.disk_as_before = disk_as_before;
   page.expected = expected;
   page.mtime_sec = now.tv_sec;
   page.mtime_nsec = now.tv_nsec;
@@ -246,9 +276,9 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
       return error + "; not rewritten";
     }
   }
-  QueuedPage::Change change;
   std::size_t keep = 0;
-  if (std::string error = JournalChange(path, st, original, head, tail, old_time, change, keep);
+  bool again = false;
+  if (std::string error = JournalChange(path, st, original, head, tail, old_time, keep, again);
       !error.empty()) {
     return error;
   }
@@ -257,15 +287,16 @@ std::string JournalWriter::ReplacePage(const std::string& path, std::string_view
   const std::int64_t before_sec = original.held_time ? original.held_time->first : old_time.first;
   if (queued == nullptr && !through_temporary &&
       static_cast<std::int64_t>(new_size) >= kBatchBytes) {
-    return WriteAtOnce(path, SignatureOfStat(st), head, tail, keep, change, now, original, before_sec, times);
+    return WriteAtOnce(path, SignatureOfStat(st), head, tail, keep, !again, now, original,
+                       before_sec, times);
   }
   std::string content;
   content.reserve(new_size);
   content.append(head);
   content.append(tail);
   if (times != nullptr) *times = {true, before_sec, now.tv_sec, now.tv_nsec};
-  TakeResults(batches_.Queue(id, path, temporary, SignatureOfStat(st), keep, change,
-                             std::move(content), now));
+  TakeResults(batches_.Queue(id, path, temporary, SignatureOfStat(st), keep, before_.at(id),
+                             !again, std::move(content), now));
   return {};
 }
 

@@ -14,6 +14,7 @@
 #include "platform/held_pages.h"
 #include "platform/journal_file.h"
 #include "platform/page_batches.h"
+#include "platform/page_before.h"
 #include "platform/page_store.h"
 
 // The journal of a command, and the command's store while it runs: every page a command
@@ -139,16 +140,19 @@ class JournalWriter final : public PageStore {
   std::string FindOriginal(const std::string& path, const struct stat& st,
                            const TextAsRead* as_read, Original& original);
   // Journals the change of the page at path (lstat st) from original to head + tail, dated
-  // old_time before. Returns an empty text on success; change and keep tell the record.
+  // old_time before: the blocks it alters that the command had not altered yet. Returns an
+  // empty text on success; keep tells where the write may start, again whether the command
+  // had journaled the page before.
   std::string JournalChange(const std::string& path, const struct stat& st,
                             const Original& original, std::string_view head,
                             std::string_view tail, std::pair<std::int64_t, std::int64_t> old_time,
-                            QueuedPage::Change& change, std::size_t& keep);
+                            std::size_t& keep, bool& again);
   // Writes a page whose new text fills a batch by itself at once, from the caller's text:
   // queueing it would hold one more copy of a page of any size in memory.
   std::string WriteAtOnce(const std::string& path, const FileSignature& expected,
-                          std::string_view head, std::string_view tail, std::size_t keep, const QueuedPage::Change& change, const timespec& now,
-                          Original& original, std::int64_t before_sec, PageTimes* times);
+                          std::string_view head, std::string_view tail, std::size_t keep,
+                          bool disk_as_before, const timespec& now, Original& original,
+                          std::int64_t before_sec, PageTimes* times);
   // Keeps what writing pages that waited came to: problems for TakeProblems, signatures for
   // WrittenSignature.
   void TakeResults(WriteResults results);
@@ -196,6 +200,8 @@ class JournalWriter final : public PageStore {
   HeldPages held_;
   std::vector<PageProblem> problems_;
   std::map<std::string, FileSignature> written_;
+  // What the journal keeps of each page the command changed, from before the command.
+  std::map<FileId, PageBefore> before_;
   // A descriptor on each file system that the command wrote pages on (not open: none could be
   // had, and the sync fails rather than passes).
   std::map<dev_t, Descriptor> file_systems_;

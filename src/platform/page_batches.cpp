@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -91,8 +92,8 @@ const QueuedPage* PageBatches::Queued(const FileId& id) const {
 
 WriteResults PageBatches::Queue(const FileId& id, const std::string& path,
                                 const std::string& temporary, const FileSignature& expected,
-                                std::size_t keep,
-                                const QueuedPage::Change& change, std::string content,
+                                std::size_t keep, const PageBefore& before,
+                                bool disk_as_before, std::string content,
                                 const timespec& when) {
   auto [place, added] = pending_.try_emplace(id);
   QueuedPage& page = place->second;
@@ -101,11 +102,12 @@ WriteResults PageBatches::Queue(const FileId& id, const std::string& path,
     page.through_temporary = !temporary.empty();
     page.temporary = temporary;
     page.expected = expected;
+    page.disk_as_before = disk_as_before;
   } else {
     pending_bytes_ -= static_cast<std::int64_t>(page.content.size());
   }
   page.keep = keep;
-  page.changes.push_back(change);
+  page.before = before;
   page.content = std::move(content);
   page.mtime_sec = when.tv_sec;
   page.mtime_nsec = when.tv_nsec;
@@ -212,10 +214,6 @@ void PageBatches::WritePage(const QueuedPage& page, std::string_view head, std::
     results.problems.push_back({page.path, std::string(kChangedByAnotherProgram)});
     return;
   }
-  // A write cut short gives the page back its time and mode too (a write clears set-id bits),
-  // or later date stamps would show the time of a change that never was.
-  const struct stat& before = now;
-  const bool known_before = true;
   const auto [written, written_end] = PartsFrom(head, tail, page.keep);
   std::string error =
       WritePartsAt(fd.Get(), {written, written_end}, static_cast<off_t>(page.keep));
@@ -235,18 +233,24 @@ void PageBatches::WritePage(const QueuedPage& page, std::string_view head, std::
     }
     return;
   }
+  // A write cut short gives the page back its time and mode too (a write clears set-id bits),
+  // or later date stamps would show the time of a change that never was.
   std::string restore = RestoreCutShort(fd.Get(), page, head, tail);
-  if (restore.empty() && !known_before) restore = "its time before is unknown";
-  if (restore.empty() && fchmod(fd.Get(), before.st_mode & 07777) != 0) {
+  if (restore.empty() && fchmod(fd.Get(), static_cast<mode_t>(page.before.mode & 07777)) != 0) {
     restore = "cannot give back its mode: " + ErrorText(errno);
   }
-  const timespec time_before[2] = {{0, UTIME_OMIT}, before.st_mtim};
+  const timespec time_before[2] = {
+      {0, UTIME_OMIT},
+      {static_cast<time_t>(page.before.mtime_sec), static_cast<long>(page.before.mtime_nsec)}};
   if (restore.empty() && futimens(fd.Get(), time_before) != 0) {
     restore = "cannot give back its time: " + ErrorText(errno);
   }
+  const std::string_view restored = page.disk_as_before
+                                        ? "; the page was restored"
+                                        : "; the page was given back as it was before the command";
   results.problems.push_back({page.path, "cannot write: " + error +
                                              (restore.empty()
-                                                  ? "; the page was restored"
+                                                  ? std::string(restored)
                                                   : "; the page could not be restored (" +
                                                         restore + "); its original is in " +
                                                         journal_.Path())});
@@ -254,21 +258,19 @@ void PageBatches::WritePage(const QueuedPage& page, std::string_view head, std::
 
 std::string PageBatches::RestoreCutShort(int fd, const QueuedPage& page, std::string_view head,
                                          std::string_view tail) const {
-  // The bytes it keeps were never written.
   std::string original(head);
   original.append(tail);
-  std::string restore;
-  for (auto change = page.changes.rbegin(); change != page.changes.rend() && restore.empty();
-       ++change) {
-    original.resize(change->keep);
-    original.resize(static_cast<std::size_t>(change->original_length));
-    restore = ReadAllInto(journal_.Fd(), original.data() + change->keep, change->offset,
-                          change->original_length - static_cast<std::int64_t>(change->keep),
-                          "the journal");
+  std::string restore = TakeBackToBefore(journal_.Fd(), page.before, original);
+  // The bytes the write kept were never written; an earlier write of the command may have
+  // changed kept blocks before them.
+  std::size_t from = std::min(page.keep, original.size());
+  if (!page.disk_as_before) {
+    for (const KeptRun& run : page.before.runs) {
+      from = std::min(from, static_cast<std::size_t>(run.at));
+    }
   }
   if (restore.empty()) {
-    restore = WriteAllAt(fd, std::string_view(original).substr(page.keep),
-                         static_cast<off_t>(page.keep));
+    restore = WriteAllAt(fd, std::string_view(original).substr(from), static_cast<off_t>(from));
   }
   if (restore.empty() && ftruncate(fd, static_cast<off_t>(original.size())) != 0) {
     restore = ErrorText(errno);

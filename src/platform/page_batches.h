@@ -11,6 +11,7 @@
 
 #include "platform/file_system.h"
 #include "platform/journal_file.h"
+#include "platform/page_before.h"
 #include "platform/page_store.h"
 
 // The pages that a command's journal holds the originals of but has not written yet, in
@@ -34,14 +35,12 @@ struct QueuedPage {
   // The page's first bytes that neither the text on disk nor any queued one changes: the
   // write starts after them.
   std::size_t keep = 0;
-  // The journal record of one queued change: from the new text back through these, oldest
-  // first, a write cut short gets back the bytes the page has on disk.
-  struct Change {
-    std::int64_t offset = 0;  // where the original's bytes from keep on sit in the journal
-    std::size_t keep = 0;
-    std::int64_t original_length = 0;
-  };
-  std::vector<Change> changes;
+  // What the journal keeps of the page from before the command: from the new text and these,
+  // a write cut short gives the page back its bytes, mode and time from before the command.
+  PageBefore before;
+  // The page on disk holds its bytes from before the command, which a write cut short so
+  // gives back; else it holds those of an earlier write of the command, which are not kept.
+  bool disk_as_before = true;
   bool through_temporary = false;  // a page with other hard links keeps them as they were
   std::string temporary;           // then the temporary file's name, journaled before it is made
   // The page as it stood on disk when its change was journaled: a page that differs from it
@@ -70,12 +69,13 @@ class PageBatches {
   // Returns true if and only if the file id is in the batch being written.
   bool IsSealed(const FileId& id) const { return sealed_.count(id) != 0; }
 
-  // Queues content as the new text of the page at path, the file id, journaled by change and
-  // dated when; a page queued already keeps its path and way of writing and gets keep. Seals
-  // the batch when that fills it; returns what the batch before it came to then.
+  // Queues content as the new text of the page at path, the file id, journaled as before
+  // says and dated when; a page queued already keeps its path, way of writing and
+  // disk_as_before, and gets keep. Seals the batch when that fills it; returns what the batch
+  // before it came to then.
   WriteResults Queue(const FileId& id, const std::string& path, const std::string& temporary,
-                     const FileSignature& expected, std::size_t keep, const QueuedPage::Change& change, std::string content,
-                     const timespec& when);
+                     const FileSignature& expected, std::size_t keep, const PageBefore& before,
+                     bool disk_as_before, std::string content, const timespec& when);
 
   // Ends the batch being queued: waits until the batch before it is written, then has this
   // one synced and written in the background. Returns what the batch waited for came to.
@@ -106,8 +106,8 @@ class PageBatches {
   // Writes the new text over a page with other hard links, through a temporary file.
   void WriteThroughTemporary(const QueuedPage& page, std::string_view head,
                              std::string_view tail, WriteResults& results) const;
-  // Gives a page whose write was cut short (a full disk) its bytes back, rebuilt from its new
-  // text back through the journal records of its queued changes. Returns an empty text on
+  // Gives a page whose write was cut short (a full disk) its bytes from before the command
+  // back, rebuilt from its new text and the blocks the journal keeps. Returns an empty text on
   // success, else what failed.
   std::string RestoreCutShort(int fd, const QueuedPage& page, std::string_view head,
                               std::string_view tail) const;

@@ -41,4 +41,12 @@ std::pair<std::string_view, std::string_view> PartsFrom(std::string_view a1, std
   return {a2.substr(std::min(a2.size(), from - a1.size())), {}};
 }
 
+std::pair<std::string_view, std::string_view> PartsOf(std::string_view a1, std::string_view a2,
+                                                      std::size_t from, std::size_t length) {
+  auto [first, second] = PartsFrom(a1, a2, from);
+  first = first.substr(0, length);
+  second = second.substr(0, length - first.size());
+  return {first, second};
+}
+
 }  // namespace ts2

@@ -21,4 +21,8 @@ std::size_t SharedStart(std::string_view a1, std::string_view a2, std::string_vi
 std::pair<std::string_view, std::string_view> PartsFrom(std::string_view a1, std::string_view a2,
                                                         std::size_t from);
 
+// Returns the parts of a (a1 followed by a2) from position from on, at most length bytes.
+std::pair<std::string_view, std::string_view> PartsOf(std::string_view a1, std::string_view a2,
+                                                      std::size_t from, std::size_t length);
+
 }  // namespace ts2

@@ -678,7 +678,8 @@ TEST_F(JournalKeptStartTest, RecoveryRestoresATornEndAndLeavesAPageChangedInItsK
   ASSERT_EQ(report.problems.size(), 1u);
   EXPECT_EQ(report.problems[0].path, site + "/other.htm");
   EXPECT_EQ(report.problems[0].what,
-            "changed since in its first bytes, which the journal does not hold; left as it is");
+            "changed since in bytes that the command left as they were, which the journal does not "
+            "hold; left as it is");
 }
 
 // A change held back is seen by every lookup at once, costs nothing on disk until the page
