@@ -201,7 +201,7 @@ bool IsFinished(const std::string& path) {
   return EndsWithItsEnd(journal.Get()) || ReadJournal(journal.Get()).ended;
 }
 
-void DropOldEntries(const std::string& site_folder, const std::string& keep) {
+std::string DropOldEntries(const std::string& site_folder, const std::string& keep) {
   std::vector<JournalEntry> own = EntriesOf(site_folder);
   std::vector<JournalEntry> finished;
   for (const JournalEntry& entry : own) {
@@ -224,11 +224,21 @@ void DropOldEntries(const std::string& site_folder, const std::string& keep) {
   std::sort(all.begin(), all.end(),
             [](const JournalEntry& a, const JournalEntry& b) { return a.name < b.name; });
   std::int64_t limit = JournalLimit();
+  std::int64_t kept = 0;
+  for (const JournalEntry& entry : all) {
+    if (entry.path == keep) kept = entry.size;
+  }
   for (const JournalEntry& entry : all) {
     if (total <= limit) break;
     if (entry.path == keep || !IsFinished(entry.path)) continue;
     if (unlink(entry.path.c_str()) == 0) total -= entry.size;
   }
+  if (kept <= limit) return {};
+  // The command ran whole and can still be undone: the limit gives way, and says so.
+  return "the journal of this command, " + std::to_string(kept) +
+         " bytes, passes the journal limit of " + std::to_string(limit) +
+         " bytes (TESSARINE2_JOURNAL_LIMIT) on its own; it is kept, so that the command can be "
+         "undone, and every older entry was dropped";
 }
 
 std::string SaveAside(const std::string& journal_name, const std::string& bytes, int n) {

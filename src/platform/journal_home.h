@@ -66,8 +66,9 @@ bool IsFinished(const std::string& path);
 
 // Keeps the newest finished journals of the site folder, then drops the oldest finished ones
 // of every site while all journals together pass the size limit (TESSARINE2_JOURNAL_LIMIT, in
-// bytes; 1 GB without it). The journal keep is never dropped.
-void DropOldEntries(const std::string& site_folder, const std::string& keep);
+// bytes; 1 GB without it). The journal keep is never dropped: when it alone passes the limit,
+// returns the line that says so; else an empty text.
+std::string DropOldEntries(const std::string& site_folder, const std::string& keep);
 
 // Puts bytes that the user may still want beside the journals, durably, as the n-th of the
 // journal named journal_name. Returns where they went, or an empty text when they could not

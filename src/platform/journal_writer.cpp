@@ -720,10 +720,19 @@ std::vector<PageProblem> JournalWriter::Finish() {
       AppendFolderTimes();
       file_.End();
       kept_ = true;
-      DropOldEntries(SiteJournalFolder(site_root_), file_.Path());
+      if (std::string notice = DropOldEntries(SiteJournalFolder(site_root_), file_.Path());
+          !notice.empty()) {
+        notices_.push_back(site_root_ + ": " + notice);
+      }
     }
   }
   return TakeProblems();
+}
+
+std::vector<std::string> JournalWriter::TakeNotices() {
+  std::vector<std::string> taken;
+  taken.swap(notices_);
+  return taken;
 }
 
 std::vector<PageProblem> JournalWriter::Discard() {

@@ -102,6 +102,9 @@ class JournalWriter final : public PageStore {
   // Returns true if and only if Finish ended the journal as an entry that undo can take back:
   // it recorded a change and the pages it wrote are durable.
   bool Kept() const { return kept_; }
+  // Returns and forgets the lines, no problems, that Finish had to say: a journal that passes
+  // the limit on its own.
+  std::vector<std::string> TakeNotices();
 
   // Writes what is queued and removes the journal, unended: for a journal that guards the
   // writes of an undo against a crash and is no command to undo itself. When a write failed,
@@ -199,6 +202,7 @@ class JournalWriter final : public PageStore {
   PageBatches batches_{file_};
   HeldPages held_;
   std::vector<PageProblem> problems_;
+  std::vector<std::string> notices_;
   std::map<std::string, FileSignature> written_;
   // What the journal keeps of each page the command changed, from before the command.
   std::map<FileId, PageBefore> before_;

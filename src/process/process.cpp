@@ -213,6 +213,7 @@ class CommandJournal {
       host_.ReportProblem(problem.path, problem.what);
     }
     tool_.job.CommandUndoable = journal_.Kept();
+    for (const std::string& line : journal_.TakeNotices()) host_.ReportSummary(line);
     tool_.store = previous_;
   }
 

@@ -13,6 +13,10 @@
 //   TS2_FAULT_RENAME          rename()/renameat()/renameat2() onto these paths fails with EIO
 //   TS2_FAULT_KILL_ON_RENAME  rename()/renameat()/renameat2() onto these paths kills the
 //                             program (SIGKILL) before the rename: a command cut short there
+//   TS2_FAULT_KILL_ON_WRITE   the N-th positioned write (pwrite, pwritev) onto these paths, N
+//                             TS2_FAULT_KILL_ON_WRITE_COUNT (default 1), stores the first
+//                             half of its bytes and kills the program (SIGKILL): a command cut
+//                             short in the middle of a page's write
 //   TS2_FAULT_LIST            opendir() of these folders fails with EACCES
 //   TS2_FAULT_READDIR         readdir() of these folders fails with EIO after the first name
 //   TS2_FAULT_SYNCFS          any value: syncfs() fails with EIO
@@ -247,6 +251,20 @@ long long WriteAllowance(int fd, std::size_t count, long long offset) {
     return -1;
   }
   return allowed;
+}
+
+// The positioned writes met so far onto the paths of TS2_FAULT_KILL_ON_WRITE.
+int g_writes_before_kill = 0;
+
+// Returns true when this positioned write onto fd is the one to cut short and then kill.
+bool KillsMidWrite(int fd) {
+  if (std::getenv("TS2_FAULT_KILL_ON_WRITE") == nullptr) return false;
+  char path[PATH_MAX + 1];
+  if (!PathOfFd(fd, path, sizeof path) || !Listed("TS2_FAULT_KILL_ON_WRITE", path)) return false;
+  const char* count = std::getenv("TS2_FAULT_KILL_ON_WRITE_COUNT");
+  if (++g_writes_before_kill != (count != nullptr ? std::atoi(count) : 1)) return false;
+  Log("kill", path);
+  return true;
 }
 
 // True when the target of a rename is one of the paths in variable; logged as kind.
@@ -586,7 +604,10 @@ static ssize_t PositionedWrite(ssize_t (*real)(int, const void*, std::size_t, of
   struct stat st {};
   char path[PATH_MAX + 1];
   const bool recorded = scope.held() && RecordedFd(fd, st, path, sizeof path);
+  const bool kill = KillsMidWrite(fd);
+  if (kill) allowed /= 2;
   ssize_t n = real(fd, buffer, static_cast<std::size_t>(allowed), offset);
+  if (kill) raise(SIGKILL);
   if (recorded) {
     iovec part{const_cast<void*>(buffer), static_cast<std::size_t>(allowed)};
     RecordWrite(st, static_cast<long long>(offset), &part, 1, n);
@@ -618,6 +639,8 @@ static ssize_t VectorWrite(ssize_t (*real)(int, const iovec*, int, off_t), int f
   struct stat st {};
   char path[PATH_MAX + 1];
   const bool recorded = scope.held() && RecordedFd(fd, st, path, sizeof path);
+  const bool kill = KillsMidWrite(fd);
+  if (kill) allowed /= 2;
   ssize_t n;
   if (static_cast<std::size_t>(allowed) == total) {
     n = real(fd, parts, count, offset);
@@ -634,6 +657,7 @@ static ssize_t VectorWrite(ssize_t (*real)(int, const iovec*, int, off_t), int f
     }
     n = real(fd, cut, used, offset);
   }
+  if (kill) raise(SIGKILL);
   if (recorded) RecordWrite(st, static_cast<long long>(offset), parts, count, n);
   return n;
 }
