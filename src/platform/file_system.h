@@ -86,6 +86,9 @@ struct FileSignature {
 // Returns the signature that the status st tells.
 FileSignature SignatureOfStat(const struct stat& st);
 
+// Returns the device and inode of the file whose status is st.
+FileId IdOfStat(const struct stat& st);
+
 // Returns the signature of what path names as it stands on disk, or nothing when it cannot be
 // queried.
 std::optional<FileSignature> SignatureOf(const std::string& path);

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 #include <map>
-#include <optional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,7 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/journal_format.h"
 #include "platform/journal_home.h"
-#include "platform/journal_writer.h"
+#include "platform/journaled_store.h"
 #include "platform/rename.h"
 #include "platform/replace_file.h"
 #include "platform/symbolic_link.h"
@@ -152,7 +152,7 @@ std::vector<Restore> CheckUndo(const UndoPlan& plan, JournalReport& report) {
 
 // Has journal write bytes over the file of record in place, with record's time; the caller
 // gives it record's mode once it is written.
-std::string QueueInPlace(JournalWriter& journal, const Record& record, const std::string& bytes) {
+std::string QueueInPlace(JournaledStore& journal, const Record& record, const std::string& bytes) {
   // The page as it stands keeps its place; write permission is ours to give back.
   chmod(record.path.c_str(), static_cast<mode_t>(record.mode & 07777) | S_IWUSR);
   PageWriteOptions as_before;
@@ -176,7 +176,7 @@ struct UndoCounts {
 struct InPlaceWrites {
   // Through a journal of the undo's own, which the next start rolls back if the undo is cut
   // short: a page written in part would be a state that no undo knows.
-  std::optional<JournalWriter> journal;
+  std::unique_ptr<JournaledStore> journal;
   std::vector<const Record*> queued;
   // The temporary file each other page is given back through, journaled there before it is
   // made.
@@ -291,7 +291,7 @@ JournalReport UndoLastCommand(const std::string& site_root) {
     const Record& first = *restore.file->first;
     folder_times.Keep(FolderOfPath(first.path));
     if (!restore.file->created && !in_place.journal) {
-      in_place.journal.emplace(site_root, kUndoCommand);
+      in_place.journal = StartJournal(site_root, kUndoCommand);
       if (!in_place.journal->Error().empty()) {
         report.problems.push_back({site_root, in_place.journal->Error() + "; nothing undone"});
         return report;

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <set>
 
 #include "platform/beneath.h"
 #include "platform/content_hash.h"
@@ -15,18 +14,12 @@
 #include "platform/error_text.h"
 #include "platform/journal_home.h"
 #include "platform/page_names.h"
-#include "platform/rename.h"
 #include "platform/replace_file.h"
-#include "platform/symbolic_link.h"
 #include "platform/two_part_text.h"
 #include "platform/write_checks.h"
 
 namespace ts2 {
 namespace {
-
-FileId IdOfStat(const struct stat& st) {
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
 
 // The time a change dates its page: now, or the time options ask for.
 timespec ChangeTime(const PageWriteOptions* options) {
@@ -40,6 +33,11 @@ timespec ChangeTime(const PageWriteOptions* options) {
 }
 
 }  // namespace
+
+std::unique_ptr<JournaledStore> StartJournal(const std::string& site_root,
+                                             std::string_view command) {
+  return std::make_unique<JournalWriter>(site_root, command);
+}
 
 JournalWriter::JournalWriter(const std::string& site_root, std::string_view command)
     : site_root_(RealPath(site_root)),
@@ -318,219 +316,6 @@ void JournalWriter::TakeResults(WriteResults results) {
   for (auto& [path, signature] : results.written) written_[path] = signature;
 }
 
-std::string JournalWriter::NoteListPageOpen(const std::string& path) {
-  WriteHeld();
-  open_list_.reset();
-  if (!error_.empty()) return "not written: " + error_;
-  struct stat st {};
-  Record record;
-  record.path = path;
-  OpenListPage page;
-  page.path = path;
-  if (lstat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT) return ErrorText(errno);
-    NoteFolderChange(FolderOfPath(path));
-    record.kind = RecordKind::kListPageCreated;
-    // Durable before the page is made: a power cut may leave it cut short, and only this
-    // record has the roll-back remove it.
-    if (std::string error = file_.Append(record.kind, RecordFields(record)); !error.empty()) {
-      return error;
-    }
-    if (std::string error = file_.Sync(); !error.empty()) return error;
-    page.created = true;
-    open_list_ = std::move(page);
-    return {};
-  }
-  if (!S_ISREG(st.st_mode)) return {};  // refused by the opener itself
-  if (std::string error = ReadWholeFile(path, page.original); !error.empty()) {
-    return "cannot read before writing: " + error;
-  }
-  record.kind = RecordKind::kListPageBefore;
-  record.original_length = static_cast<std::int64_t>(page.original.size());
-  record.original_hash = ContentHash(page.original);
-  record.mode = static_cast<std::int64_t>(st.st_mode);
-  record.mtime_sec = st.st_mtim.tv_sec;
-  record.mtime_nsec = st.st_mtim.tv_nsec;
-  if (std::string error = file_.Append(record.kind, RecordFields(record), page.original);
-      !error.empty()) {
-    return error;
-  }
-  if (std::string error = file_.Sync(); !error.empty()) return error;
-  page.id = IdOfStat(st);
-  page.mode = st.st_mode;
-  page.mtime = st.st_mtim;
-  open_list_ = std::move(page);
-  return {};
-}
-
-void JournalWriter::NoteListPageClosed(const std::string& path, std::int64_t length,
-                                       std::uint64_t hash) {
-  open_list_.reset();
-  Record record;
-  record.kind = RecordKind::kListPageWritten;
-  record.path = path;
-  record.new_length = length;
-  record.new_hash = hash;
-  (void)file_.Append(record.kind, RecordFields(record));
-}
-
-void JournalWriter::NoteListPageLength(const std::string& path, std::int64_t length) {
-  if (open_list_ && open_list_->path == path) open_list_->length = length;
-}
-
-std::string JournalWriter::RestoreListPage(const std::string& path, int fd) {
-  if (!open_list_ || open_list_->path != path) return "its old bytes are not kept";
-  OpenListPage page = std::move(*open_list_);
-  open_list_.reset();
-  if (page.created) {
-    if (unlink(path.c_str()) != 0) return "cannot remove: " + ErrorText(errno);
-    return {};
-  }
-  // The old bytes go back over the blocks the page still has: no room is needed for them.
-  std::string error = WriteAllAt(fd, page.original, 0);
-  if (error.empty() && ftruncate(fd, static_cast<off_t>(page.original.size())) != 0) {
-    error = ErrorText(errno);
-  }
-  if (error.empty() && fchmod(fd, page.mode & 07777) != 0) error = ErrorText(errno);
-  const timespec times[2] = {{0, UTIME_OMIT}, page.mtime};
-  if (error.empty() && futimens(fd, times) != 0) error = ErrorText(errno);
-  if (!error.empty()) return error + "; its old bytes are in " + file_.Path();
-  return {};
-}
-
-std::string JournalWriter::RenameInFolder(const std::string& folder, const std::string& old_name,
-                                          const std::string& new_name) {
-  const FolderRename rename(folder, old_name, new_name);
-  if (!rename.Refusal().empty()) return rename.Refusal();
-  if (!rename.Needed()) return {};
-  if (std::string error = NoteRename(folder, old_name, new_name); !error.empty()) {
-    return error + "; not renamed";
-  }
-  return rename.Make();
-}
-
-std::vector<std::string> JournalWriter::RenameEach(const std::vector<NameChange>& changes) {
-  std::vector<std::string> errors(changes.size());
-  std::vector<std::optional<FolderRename>> renames(changes.size());
-  WriteHeld();
-  bool any = false;
-  // Two files of a folder that the renames give the same name: only the first gets it, as
-  // one after the other they would; the second is refused before it is journaled.
-  std::set<std::pair<std::string, std::string>> taken;
-  for (std::size_t i = 0; i < changes.size(); ++i) {
-    const NameChange& change = changes[i];
-    if (!error_.empty()) {
-      errors[i] = "not renamed: " + error_;
-      continue;
-    }
-    if (taken.contains({change.folder, change.new_name})) {
-      errors[i] = "not renamed: a file named " + change.new_name + " already exists";
-      continue;
-    }
-    renames[i].emplace(change.folder, change.old_name, change.new_name);
-    if (!renames[i]->Refusal().empty()) {
-      errors[i] = renames[i]->Refusal();
-      renames[i].reset();
-      continue;
-    }
-    if (!renames[i]->Needed()) {
-      renames[i].reset();
-      continue;
-    }
-    NoteFolderChange(change.folder);
-    Record record;
-    record.kind = RecordKind::kRename;
-    record.path = change.folder;
-    record.from = change.old_name;
-    record.to = change.new_name;
-    if (std::string error = file_.Append(record.kind, RecordFields(record)); !error.empty()) {
-      errors[i] = error + "; not renamed";
-      renames[i].reset();
-      continue;
-    }
-    taken.emplace(change.folder, change.new_name);
-    any = true;
-  }
-  if (any) {
-    if (std::string error = file_.Sync(); !error.empty()) {
-      for (std::size_t i = 0; i < changes.size(); ++i) {
-        if (renames[i]) errors[i] = error + "; not renamed";
-      }
-      return errors;
-    }
-  }
-  for (std::size_t i = 0; i < changes.size(); ++i) {
-    if (renames[i]) errors[i] = renames[i]->Make();
-  }
-  return errors;
-}
-
-std::string JournalWriter::RepointLink(const std::string& path, const std::string& old_target,
-                                      const std::string& new_target) {
-  WriteHeld();
-  if (!error_.empty()) return "not re-pointed: " + error_;
-  NoteFolderChange(FolderOfPath(path));
-  Record record;
-  record.kind = RecordKind::kLinkTarget;
-  record.path = path;
-  record.from = old_target;
-  record.to = new_target;
-  record.temporary = TemporaryNameBeside(path);
-  if (std::string error = file_.Append(record.kind, RecordFields(record)); !error.empty()) {
-    return error + "; not re-pointed";
-  }
-  if (std::string error = file_.Sync(); !error.empty()) return error + "; not re-pointed";
-  return ts2::RepointLink(path, new_target, record.temporary);
-}
-
-std::string JournalWriter::NoteRename(const std::string& folder, const std::string& from,
-                                      const std::string& to) {
-  WriteHeld();
-  if (!error_.empty()) return "not renamed: " + error_;
-  NoteFolderChange(folder);
-  Record record;
-  record.kind = RecordKind::kRename;
-  record.path = folder;
-  record.from = from;
-  record.to = to;
-  if (std::string error = file_.Append(record.kind, RecordFields(record)); !error.empty()) {
-    return error;
-  }
-  return file_.Sync();
-}
-
-std::int64_t JournalWriter::NamesInTheSite(const FileId& id) {
-  // Looked through once: the command changes no file's names but through the journal, and a
-  // page it replaces through a temporary file had no other name in the site.
-  if (!names_in_site_) names_in_site_ = CountNamesBelow(site_root_);
-  auto found = names_in_site_->find(id);
-  return found == names_in_site_->end() ? 0 : found->second;
-}
-
-void JournalWriter::NoteFolderChange(const std::string& folder) {
-  if (folder_times_.count(folder) != 0) return;
-  struct stat st {};
-  if (stat(folder.c_str(), &st) == 0) {
-    folder_times_[folder] = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-  }
-}
-
-void JournalWriter::AppendFolderTimes() {
-  for (const auto& [folder, before] : folder_times_) {
-    struct stat st {};
-    if (stat(folder.c_str(), &st) != 0) continue;
-    Record record;
-    record.kind = RecordKind::kFolderTimes;
-    record.path = folder;
-    record.mtime_sec = before.first;
-    record.mtime_nsec = before.second;
-    record.after_sec = st.st_mtim.tv_sec;
-    record.after_nsec = st.st_mtim.tv_nsec;
-    // Without it an undo leaves the folder as it finds it; nothing else depends on it.
-    (void)file_.Append(record.kind, RecordFields(record));
-  }
-}
-
 bool JournalWriter::HoldPage(const std::string& path, const FileSignature& disk, std::size_t cut,
                              std::vector<TextEdit> edits, std::string_view tail,
                              PageTimes* times, std::string* refusal) {
@@ -581,78 +366,6 @@ void JournalWriter::WriteHeld() {
     if (!error.empty()) problems_.push_back({page.path, error + "; not rewritten"});
   }
   Flush();
-}
-
-std::optional<JournalWriter::MadeState> JournalWriter::MadeStateOf(const struct stat& st) const {
-  const FileId id = IdOfStat(st);
-  if (open_list_ && !open_list_->created && open_list_->id == id) {
-    return MadeState{open_list_->length, st.st_mtim.tv_sec};
-  }
-  if (const QueuedPage* queued = batches_.Find(id)) {
-    return MadeState{static_cast<std::int64_t>(queued->content.size()), queued->mtime_sec};
-  }
-  if (const HeldPage* held = held_.Find(id)) return MadeState{held->length, held->mtime_sec};
-  return std::nullopt;
-}
-
-std::optional<std::int64_t> JournalWriter::FileLength(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || stat(path.c_str(), &st) != 0) return std::nullopt;
-  if (const std::optional<MadeState> made = MadeStateOf(st)) return made->length;
-  return static_cast<std::int64_t>(st.st_size);
-}
-
-std::optional<LocalDate> JournalWriter::ModificationDate(const std::string& path,
-                                                         FolderStatScope* through) {
-  struct stat st {};
-  if (path.empty()) return std::nullopt;
-  if ((through != nullptr ? through->Stat(path, &st) : stat(path.c_str(), &st)) != 0) {
-    return std::nullopt;
-  }
-  const std::optional<MadeState> made = MadeStateOf(st);
-  return LocalDateOf(made ? made->mtime_sec : st.st_mtim.tv_sec);
-}
-
-PathInfo JournalWriter::InfoOf(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || stat(path.c_str(), &st) != 0) return {};
-  PathInfo info = InfoOfStat(st);
-  if (const std::optional<MadeState> made = MadeStateOf(st)) {
-    info.length = made->length;
-    info.date = LocalDateOf(made->mtime_sec);
-  }
-  return info;
-}
-
-std::string JournalWriter::ReadPage(const std::string& path, std::string& out, PageRead* read,
-                                    ReadAhead* pace) {
-  out.clear();
-  if (read != nullptr) *read = {};
-  Descriptor fd;
-  struct stat st {};
-  if (std::string error = OpenForReading(path, fd, st); !error.empty()) return error;
-  const FileId id = IdOfStat(st);
-  if (const QueuedPage* queued = batches_.Find(id)) {
-    out = queued->content;
-    return {};
-  }
-  if (open_list_ && !open_list_->created && open_list_->id == id) {
-    // A list page being written in place shows only its new bytes so far.
-    std::string error = ReadOpenFile(fd.Get(), st, out, pace);
-    if (out.size() > static_cast<std::size_t>(open_list_->length)) {
-      out.resize(static_cast<std::size_t>(open_list_->length));
-    }
-    return error;
-  }
-  if (const HeldPage* held = held_.Find(id)) {
-    // The held text is made from the bytes on disk, read through this very descriptor.
-    std::string error;
-    out = held_.TextOf(*held, error, fd.Get(), &st, pace);
-    return error;
-  }
-  std::string error = ReadOpenFile(fd.Get(), st, out, pace);
-  if (error.empty() && read != nullptr) read->disk = SignatureOfStat(st);
-  return error;
 }
 
 bool JournalWriter::RememberWrittenPages() {

@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/held_pages.h"
 #include "platform/journal_file.h"
+#include "platform/journaled_store.h"
 #include "platform/page_batches.h"
 #include "platform/page_before.h"
 #include "platform/page_store.h"
@@ -23,7 +24,7 @@
 // the next start; a finished one can be undone.
 namespace ts2 {
 
-class JournalWriter final : public PageStore {
+class JournalWriter final : public JournaledStore {
  public:
   // Starts the journal of one command (its name, "process" say) over site_root. When the
   // journal cannot be made, Error() says why and every change through it is refused.
@@ -32,7 +33,7 @@ class JournalWriter final : public PageStore {
   JournalWriter& operator=(const JournalWriter&) = delete;
   ~JournalWriter() override;
 
-  const std::string& Error() const { return error_; }
+  const std::string& Error() const override { return error_; }
 
   // Reads the page as the command made it: a page queued or held gives its new text, and
   // read then tells no signature.
@@ -98,19 +99,17 @@ class JournalWriter final : public PageStore {
 
   // Writes what is queued, ends the journal (or removes it when it recorded nothing), and
   // drops the oldest kept entries beyond the limits. Returns the problems not yet taken.
-  std::vector<PageProblem> Finish();
-  // Returns true if and only if Finish ended the journal as an entry that undo can take back:
-  // it recorded a change and the pages it wrote are durable.
-  bool Kept() const { return kept_; }
+  std::vector<PageProblem> Finish() override;
+  bool Kept() const override { return kept_; }
   // Returns and forgets the lines, no problems, that Finish had to say: a journal that passes
   // the limit on its own.
-  std::vector<std::string> TakeNotices();
+  std::vector<std::string> TakeNotices() override;
 
   // Writes what is queued and removes the journal, unended: for a journal that guards the
   // writes of an undo against a crash and is no command to undo itself. When a write failed,
   // the journal is kept, unended, for the next start to roll back. Returns the problems not
   // yet taken.
-  std::vector<PageProblem> Discard();
+  std::vector<PageProblem> Discard() override;
 
  private:
   // The original of a page about to be replaced, in one or two parts, seen where it already

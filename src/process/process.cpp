@@ -1,5 +1,6 @@
 #include "process/process.h"
 
+#include <memory>
 #include <optional>
 
 #include "links/link_check.h"
@@ -9,7 +10,7 @@
 #include "lists/validation_page.h"
 #include "platform/file_system.h"
 #include "platform/journal_home.h"
-#include "platform/journal_writer.h"
+#include "platform/journaled_store.h"
 #include "process/job_summary.h"
 #include "rename/filename_case.h"
 #include "stamps/stamps.h"
@@ -203,24 +204,27 @@ class CommandJournal {
  public:
   CommandJournal(Tool& tool, JobHost& host, const std::string& site_root,
                  std::string_view command)
-      : tool_(tool), host_(host), journal_(site_root, command), previous_(tool.store) {
-    tool.store = &journal_;
+      : tool_(tool),
+        host_(host),
+        journal_(StartJournal(site_root, command)),
+        previous_(tool.store) {
+    tool.store = journal_.get();
   }
   CommandJournal(const CommandJournal&) = delete;
   CommandJournal& operator=(const CommandJournal&) = delete;
   ~CommandJournal() {
-    for (const PageProblem& problem : journal_.Finish()) {
+    for (const PageProblem& problem : journal_->Finish()) {
       host_.ReportProblem(problem.path, problem.what);
     }
-    tool_.job.CommandUndoable = journal_.Kept();
-    for (const std::string& line : journal_.TakeNotices()) host_.ReportSummary(line);
+    tool_.job.CommandUndoable = journal_->Kept();
+    for (const std::string& line : journal_->TakeNotices()) host_.ReportSummary(line);
     tool_.store = previous_;
   }
 
  private:
   Tool& tool_;
   JobHost& host_;
-  JournalWriter journal_;
+  std::unique_ptr<JournaledStore> journal_;
   PageStore* previous_;
 };
 
