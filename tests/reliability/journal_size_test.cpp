@@ -1,7 +1,7 @@
 // A page is journaled once per command, and only in the blocks the command changes: a command
-// whose jobs change a long page in a few places keeps a journal of those blocks, a kill in the
-// middle of the second job's write is rolled back to the page before the command, and a
-// command whose journal alone passes the limit keeps it and says so. Journals left by the
+// whose jobs change a long page in a few places keeps a journal of those blocks, a kill or a
+// full disk in the middle of the second job's write gives the page back as it was before the
+// command, and a command whose journal alone passes the limit keeps it and says so. Journals left by the
 // build before, with one record per change, still roll back and undo.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -114,6 +114,35 @@ TEST(JournalSize, AKillInTheMiddleOfTheSecondJobsWriteRollsThePageBackToBeforeTh
   struct stat st {};
   ASSERT_EQ(stat(page.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(JournalSize, AFullDiskInTheSecondJobsWriteGivesThePageBackAsItWasBeforeTheCommand) {
+  testing::TempDir dir;
+  const std::string site = dir / "site";
+  const std::string page = site + "/long.htm";
+  const std::string original = LongPage();
+  PutFile(page, original);
+  const std::int64_t time_before = ModificationTimeNs(page);
+
+  // The find and replace keeps the page's length and needs no room; the line breaks grow it.
+  RunOptions options;
+  options.preload_faults = true;
+  options.environment = {{"TS2_FAULT_WRITE", site}, {"TS2_FAULT_LOG", dir / "faults.log"}};
+  RunResult run = RunProgram({"--set", "NuLine=2", "process", site, "--replace", "Widgets",
+                              "--with", "Gadgets", "--new-lines"},
+                             dir.path(), options);
+  EXPECT_EQ(run.status, 1) << run.err;
+  ASSERT_NE(Bytes(dir / "faults.log").find("write " + page), std::string::npos);
+  EXPECT_NE(run.err.find(page + ": cannot write: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("; the page was given back as it was before the command"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(Bytes(page) == original) << "the page is not as it was before the command";
+  EXPECT_EQ(ModificationTimeNs(page), time_before);
+
+  RunResult undo = RunProgram({"undo", site}, dir.path());
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_TRUE(Bytes(page) == original);
 }
 
 TEST(JournalSize, ACommandWhoseJournalAlonePassesTheLimitKeepsItAndSaysSoOnce) {
