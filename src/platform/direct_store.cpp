@@ -10,13 +10,18 @@
 namespace ts2 {
 
 std::string DirectPageStore::ReadPage(const std::string& path, std::string& out, PageRead* read,
-                                      ReadAhead* pace) {
+                                      ReadAhead* ahead) {
   out.clear();
   if (read != nullptr) *read = {};
+  struct stat seen {};
+  if (ahead != nullptr && ahead->StatOffered(path, seen) && ahead->TakeFor(seen, out)) {
+    if (read != nullptr) read->disk = SignatureOfStat(seen);
+    return {};
+  }
   Descriptor fd;
   struct stat st {};
   if (std::string error = OpenForReading(path, fd, st); !error.empty()) return error;
-  std::string error = ReadOpenFile(fd.Get(), st, out, pace);
+  std::string error = ReadOpenFile(fd.Get(), st, out, ahead);
   if (error.empty() && read != nullptr) read->disk = SignatureOfStat(st);
   return error;
 }

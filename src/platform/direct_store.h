@@ -14,7 +14,7 @@ namespace ts2 {
 class DirectPageStore final : public PageStore {
  public:
   std::string ReadPage(const std::string& path, std::string& out, PageRead* read,
-                       ReadAhead* pace) override;
+                       ReadAhead* ahead) override;
   std::optional<std::int64_t> FileLength(const std::string& path) override;
   std::optional<LocalDate> ModificationDate(const std::string& path,
                                             FolderStatScope* through) override;

@@ -88,6 +88,8 @@ FolderListing ListFolder(const std::string& folder, ListMode mode) {
     return listing;
   }
   const int dir_fd = dir.Fd();
+  struct stat st {};
+  if (fstat(dir_fd, &st) == 0) listing.signature = SignatureOfStat(st);
   while (const dirent* entry = dir.Next()) {
     std::string_view name = entry->d_name;
     if (name.front() != '.') {
@@ -223,23 +225,6 @@ std::string MonthName(int month) {
   return std::string(text, n);
 }
 
-namespace {
-std::int64_t MonotonicNs() {
-  timespec now {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-}  // namespace
-
-void PrefetchFiles(const std::string& folder, const std::vector<std::string>& names,
-                   std::size_t from, std::size_t to) {
-  for (std::size_t i = from; i < to && i < names.size(); ++i) {
-    Descriptor fd(open(JoinPath(folder, names[i]).c_str(),
-                       O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
-    if (fd.IsOpen()) (void)posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_WILLNEED);
-  }
-}
-
 std::string OpenForReading(const std::string& path, Descriptor& fd, struct stat& st) {
   fd = Descriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd.IsOpen()) return ErrorText(errno);
@@ -248,7 +233,8 @@ std::string OpenForReading(const std::string& path, Descriptor& fd, struct stat&
   return {};
 }
 
-std::string ReadOpenFile(int fd, const struct stat& st, std::string& out, ReadAhead* pace) {
+std::string ReadOpenFile(int fd, const struct stat& st, std::string& out, ReadAhead* ahead) {
+  if (ahead != nullptr && ahead->TakeFor(st, out)) return {};
   out.clear();
   auto expected = static_cast<std::size_t>(st.st_size);
   // The buffer is reused from page to page: grown in place it would double, and a page would
@@ -263,8 +249,6 @@ std::string ReadOpenFile(int fd, const struct stat& st, std::string& out, ReadAh
   std::string error;
   // A read that stops short of what was asked has met the end of the file; asking one byte
   // more than the size then shows a growing file without a second read.
-  // A read served from memory takes microseconds; one that waits for the disk, far longer.
-  const std::int64_t started = MonotonicNs();
   while (got < out.size()) {
     ssize_t n = read(fd, out.data() + got, out.size() - got);
     if (n < 0) {
@@ -276,7 +260,6 @@ std::string ReadOpenFile(int fd, const struct stat& st, std::string& out, ReadAh
     got += static_cast<std::size_t>(n);
     if (got == expected) break;
   }
-  if (expected > 0 && pace != nullptr) pace->NoteRead(MonotonicNs() - started, expected);
   if (error.empty() && got != expected) {
     error = got < expected ? "short read: the file shrank while it was read"
                            : "the file grew while it was read";

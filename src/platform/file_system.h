@@ -19,6 +19,28 @@ inline constexpr char kSeparator = '/';
 
 enum class ListMode { kPages, kAllFiles };
 
+// The identity of a file or folder: the same for every path that reaches it.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  auto operator<=>(const FileId&) const = default;
+};
+
+// Returns the identity of what path names (links followed), or nothing when it cannot be queried.
+std::optional<FileId> IdentityOf(const std::string& path);
+
+// What shows that a file is still as it was: the same file, length, modification time and
+// change time (a write or a change of mode moves the last one). Taken with links followed.
+struct FileSignature {
+  FileId id;
+  std::int64_t size = -1;
+  std::int64_t mtime_sec = 0;
+  std::int64_t mtime_nsec = 0;
+  std::int64_t ctime_sec = 0;
+  std::int64_t ctime_nsec = 0;
+  bool operator==(const FileSignature&) const = default;
+};
+
 // A listing of one folder. error is empty when the folder could be read; names are leaf names.
 struct Listing {
   std::vector<std::string> names;
@@ -43,6 +65,9 @@ struct FolderListing {
   std::vector<std::string> files;
   std::vector<std::string> subfolders;
   std::string error;
+  // The folder's own signature, taken before its entries were read: a listing made ahead of
+  // its use still holds while the folder keeps it (and it was settled then).
+  FileSignature signature;
 };
 FolderListing ListFolder(const std::string& folder, ListMode mode);
 
@@ -60,28 +85,6 @@ enum class PathKind { kMissing, kFile, kFolder, kOther };
 
 // Returns what path names after following symbolic links; kMissing when it cannot be queried.
 PathKind KindOf(const std::string& path);
-
-// The identity of a file or folder: the same for every path that reaches it.
-struct FileId {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  auto operator<=>(const FileId&) const = default;
-};
-
-// Returns the identity of what path names (links followed), or nothing when it cannot be queried.
-std::optional<FileId> IdentityOf(const std::string& path);
-
-// What shows that a file is still as it was: the same file, length, modification time and
-// change time (a write or a change of mode moves the last one). Taken with links followed.
-struct FileSignature {
-  FileId id;
-  std::int64_t size = -1;
-  std::int64_t mtime_sec = 0;
-  std::int64_t mtime_nsec = 0;
-  std::int64_t ctime_sec = 0;
-  std::int64_t ctime_nsec = 0;
-  bool operator==(const FileSignature&) const = default;
-};
 
 // Returns the signature that the status st tells.
 FileSignature SignatureOfStat(const struct stat& st);
@@ -156,20 +159,15 @@ std::string OpenForReading(const std::string& path, Descriptor& fd, struct stat&
 
 // Reads the regular file open at fd, whose fstat is st, whole into out. Returns an empty text
 // on success, else what failed; a file that yields fewer or more bytes than its size is a
-// failure, never a cut text. pace, when given, hears how long the read took.
+// failure, never a cut text. ahead, when given, offers the file's bytes read before: they are
+// taken instead when st shows the file as it was then.
 std::string ReadOpenFile(int fd, const struct stat& st, std::string& out,
-                         ReadAhead* pace = nullptr);
+                         ReadAhead* ahead = nullptr);
 
 // Reads the whole regular file at path into out as ReadOpenFile does; signature, when given,
 // gets the file's as it was read. Returns an empty text on success, else what failed.
 std::string ReadWholeFile(const std::string& path, std::string& out,
                           FileSignature* signature = nullptr);
-
-// Asks the system to start reading the files of folder named by names[from, to) into memory,
-// so that the disk works on several while the walk handles one. Costs a few calls a file;
-// worth it only while reads wait for the disk (ReadAhead).
-void PrefetchFiles(const std::string& folder, const std::vector<std::string>& names,
-                   std::size_t from, std::size_t to);
 
 // The current working directory, or an empty text when it cannot be read.
 std::string CurrentFolder();

@@ -53,6 +53,13 @@ std::string JournalWriter::ReadPage(const std::string& path, std::string& out, P
                                     ReadAhead* pace) {
   out.clear();
   if (read != nullptr) *read = {};
+  // A page read ahead that the command neither queues, holds nor writes is taken as it is.
+  struct stat seen {};
+  if (pace != nullptr && pace->StatOffered(path, seen) && !MadeStateOf(seen) &&
+      pace->TakeFor(seen, out)) {
+    if (read != nullptr) read->disk = SignatureOfStat(seen);
+    return {};
+  }
   Descriptor fd;
   struct stat st {};
   if (std::string error = OpenForReading(path, fd, st); !error.empty()) return error;

@@ -1,22 +1,38 @@
 #include "platform/read_ahead.h"
 
+#include <utility>
+
 namespace ts2 {
 namespace {
 
-constexpr int kReadsJudged = 32;
-constexpr int kSlowToStart = 8;  // of kReadsJudged, to start reading ahead
-constexpr int kSlowToStop = 1;   // or fewer, to stop
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 }  // namespace
 
-void ReadAhead::NoteRead(std::int64_t ns, std::size_t bytes) {
-  // From memory a page comes in a few microseconds, at several bytes a nanosecond; even a
-  // fast disk takes tens of microseconds.
-  if (ns > 40'000 + static_cast<std::int64_t>(bytes / 4)) ++slow_reads_;
-  if (++reads_ < kReadsJudged) return;
-  if (slow_reads_ >= kSlowToStart) wait_ = true;
-  if (slow_reads_ <= kSlowToStop) wait_ = false;
-  reads_ = slow_reads_ = 0;
+PageAhead ReadAhead::Withdraw() {
+  PageAhead page = std::move(offered_);
+  offered_ = PageAhead();
+  page.usable = false;
+  return page;
+}
+
+bool ReadAhead::StatOffered(const std::string& path, struct stat& st) const {
+  return offered_.usable && offered_.path == path && stat(path.c_str(), &st) == 0;
+}
+
+bool ReadAhead::TakeFor(const struct stat& st, std::string& out) {
+  const struct stat& seen = offered_.seen;
+  if (!offered_.usable || seen.st_dev != st.st_dev || seen.st_ino != st.st_ino ||
+      seen.st_size != st.st_size || !SameTime(seen.st_mtim, st.st_mtim) ||
+      !SameTime(seen.st_ctim, st.st_ctim)) {
+    return false;
+  }
+  out.swap(offered_.bytes);
+  offered_.bytes.clear();
+  offered_.usable = false;
+  return true;
 }
 
 }  // namespace ts2

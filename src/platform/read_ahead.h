@@ -1,26 +1,44 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <sys/stat.h>
+
+#include <string>
 
 namespace ts2 {
 
-// Whether the page reads of a walk come from memory or wait for the disk, judged afresh over
-// each run of reads: a warm cache sees a slow read now and then (a page fault, the disk busy
-// with our own writes, a busy machine), a cold one sees many. While they wait, the walk asks
-// for the next pages ahead of the one at hand (PrefetchFiles), so that the disk works on
-// several at once; from memory that would only cost calls.
+// A page read before its turn (platform/page_readers): its bytes and the status its file had
+// when the read began. usable is true only for a whole read of a file whose change time lay
+// far enough back then (SignatureSettled) that any later change of it shows in its status.
+struct PageAhead {
+  std::string path;
+  std::string bytes;
+  struct stat seen {};
+  bool usable = false;
+};
+
+// The one page read ahead for the read at hand, handed from the walk to the command's store.
+// The store gives what it keeps itself (a page it queued, held or is writing) from its own
+// memory, and reads the rest from disk through ReadOpenFile, which takes the bytes offered
+// here instead of reading them when the file open is the very file read ahead and unchanged
+// since; or, before it opens the page, asks StatOffered. Either way a page read ahead is used
+// only where the store says it stands as on disk.
 class ReadAhead {
  public:
-  // Notes one whole read of bytes that took ns.
-  void NoteRead(std::int64_t ns, std::size_t bytes);
-  // Returns true while many of the latest reads have had to wait for the disk.
-  bool ReadsWaitForTheDisk() const { return wait_; }
+  // Offers page for the read at hand, in place of any page offered before.
+  void Offer(PageAhead page) { offered_ = std::move(page); }
+  // Takes back what is offered: the bytes not taken, or the buffer they were swapped for.
+  PageAhead Withdraw();
+  // When a page read whole is offered for path, puts the status path has now into st and
+  // returns true: a store that keeps nothing of its own for that file takes the page with
+  // TakeFor, without opening it again.
+  bool StatOffered(const std::string& path, struct stat& st) const;
+  // When the page offered is the file whose status st is, as it was read ahead (the same
+  // file, size, modification and change times), swaps its bytes into out and returns true.
+  // A page is taken once.
+  bool TakeFor(const struct stat& st, std::string& out);
 
  private:
-  bool wait_ = false;
-  int reads_ = 0;
-  int slow_reads_ = 0;
+  PageAhead offered_;
 };
 
 }  // namespace ts2

@@ -129,7 +129,7 @@ struct JobState {
   std::set<FileId> PagesWithLinks;
   const OperationTable* Operations = nullptr;    // set by the command that starts the walks
   std::string PageBuffer;                        // reused by page reads
-  ReadAhead PageReads;                           // whether the page reads wait for the disk
+  ReadAhead PageReads;                           // the page read ahead for the read at hand
   // The folders of the walk that finds a folder's newest page, while it runs.
   FolderStatScope* DateWalkFolders = nullptr;
   // The newest page date of each folder tree that a date stamp named in the current date

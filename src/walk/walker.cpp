@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/file_system.h"
+#include "platform/page_readers.h"
 #include "platform/page_names.h"
 #include "walk/caption.h"
 
@@ -11,7 +12,10 @@ namespace ts2 {
 namespace {
 
 void WalkTree(Tool& tool, JobHost& host, const std::string& folder, Operation operation,
-              bool all_files);
+              bool all_files, PageReaders* readers, const std::string& after);
+
+// A page buffer larger than this is let go after the page's turn.
+constexpr std::size_t kLargestKeptBuffer = std::size_t{8} << 20;
 
 // Returns true when path is the name under which the current walk changes its page: false for
 // a symbolic link to a page that the walk meets under its own name, and for a hard link of a
@@ -32,52 +36,100 @@ const OperationRow* OperationTable::Find(Operation operation) const {
   return nullptr;
 }
 
+namespace {
+
+// The pages of a listing that the walk's routine reads: none for a routine that looks only at
+// names and lengths; for a markup job only the first group of a listing of pages, the ".htm"
+// and ".html" ones.
+std::size_t PagesToRead(const OperationRow* row, const FolderListing& listing) {
+  if (row == nullptr || !row->reads_pages) return 0;
+  if (!row->markup_only) return listing.files.size();
+  return static_cast<std::size_t>(
+      std::find_if_not(listing.files.begin(), listing.files.end(),
+                       [](const std::string& name) { return IsMarkupPage(name); }) -
+      listing.files.begin());
+}
+
+}  // namespace
+
 void WalkFolder(Tool& tool, JobHost& host, const std::string& folder, Operation operation,
                 bool all_files) {
-  // The nested walk of a folder's date runs inside a page job's walk and leaves its record alone.
-  if (IsCounted(operation)) {
-    tool.job.WalkTop = folder;
-    tool.job.PagesWithLinks.clear();
+  // The nested walk of a folder's date runs inside a page job's walk and leaves its record
+  // alone; it lists and reads nothing ahead either.
+  if (!IsCounted(operation)) {
+    WalkTree(tool, host, folder, operation, all_files, nullptr, {});
+    return;
   }
-  WalkTree(tool, host, folder, operation, all_files);
+  tool.job.WalkTop = folder;
+  tool.job.PagesWithLinks.clear();
+  const OperationRow* row =
+      tool.job.Operations != nullptr ? tool.job.Operations->Find(operation) : nullptr;
+  PageReaders readers(ReaderCount(), all_files ? ListMode::kAllFiles : ListMode::kPages,
+                      [row](const FolderListing& listing) { return PagesToRead(row, listing); },
+                      PageReaders::Limits{});
+  WalkTree(tool, host, folder, operation, all_files, &readers, {});
 }
 
 namespace {
 
+// Returns the folder's listing made ahead by readers when it still holds, else lists it now;
+// the pages to read of a listing made now are asked for.
+FolderListing ListingOf(const std::string& folder, ListMode mode, PageReaders* readers,
+                        const OperationRow* row) {
+  if (readers != nullptr) {
+    if (std::optional<FolderListing> ahead = readers->TakeListing(folder)) {
+      // A name added, removed or renamed in the folder since moves its times.
+      if (SignatureOf(folder) == ahead->signature) return std::move(*ahead);
+    }
+  }
+  FolderListing listing = ListFolder(folder, mode);
+  if (readers != nullptr && listing.error.empty()) {
+    readers->Add(folder, listing.files, PagesToRead(row, listing));
+  }
+  return listing;
+}
+
 void WalkTree(Tool& tool, JobHost& host, const std::string& folder, Operation operation,
-              bool all_files) {
+              bool all_files, PageReaders* readers, const std::string& after) {
+  const OperationRow* row =
+      tool.job.Operations != nullptr ? tool.job.Operations->Find(operation) : nullptr;
   // Listed whole before the first visit: a visitor may rename the file it is given.
-  FolderListing listing = ListFolder(folder, all_files ? ListMode::kAllFiles : ListMode::kPages);
+  FolderListing listing = ListingOf(folder, all_files ? ListMode::kAllFiles : ListMode::kPages,
+                                    readers, row);
   if (!listing.error.empty()) {
     host.ReportProblem(folder, "cannot list the folder: " + listing.error);
     return;
   }
-  // Where pages come from the disk, the next few are asked for ahead of the one at hand; only
-  // for the walks whose routines read the pages (the others look at names and lengths).
-  constexpr std::size_t kAhead = 16;
-  const OperationRow* row =
-      tool.job.Operations != nullptr ? tool.job.Operations->Find(operation) : nullptr;
-  const bool reads_pages = row != nullptr && row->reads_pages;
-  // A markup job reads only the first group of a listing of pages, the ".htm" and ".html" ones.
-  std::size_t read_end = listing.files.size();
-  if (row != nullptr && row->markup_only) {
-    read_end = static_cast<std::size_t>(
-        std::find_if_not(listing.files.begin(), listing.files.end(),
-                         [](const std::string& name) { return IsMarkupPage(name); }) -
-        listing.files.begin());
+  // The folder the walk lists next is listed ahead, and its pages read after this one's.
+  if (readers != nullptr) {
+    const std::string next =
+        listing.subfolders.empty() ? after : JoinPath(folder, listing.subfolders.front());
+    if (!next.empty()) readers->ListAhead(next);
   }
-  std::size_t asked = 0;
+  const std::size_t read_end = readers != nullptr ? PagesToRead(row, listing) : 0;
+  PageAhead done_with;
   for (std::size_t i = 0; i < listing.files.size(); ++i) {
-    if (reads_pages && i < read_end && tool.job.PageReads.ReadsWaitForTheDisk() &&
-        asked < i + kAhead / 2) {
-      asked = std::max(asked, i + 1);
-      PrefetchFiles(folder, listing.files, asked, std::min(read_end, i + 1 + kAhead));
-      asked = i + 1 + kAhead;
+    const std::string path = JoinPath(folder, listing.files[i]);
+    if (i >= read_end) {
+      DoOperation(tool, host, path, operation);
+      continue;
     }
-    DoOperation(tool, host, JoinPath(folder, listing.files[i]), operation);
+    if (std::optional<PageAhead> page = readers->Take(path, std::move(done_with))) {
+      tool.job.PageReads.Offer(std::move(*page));
+    }
+    DoOperation(tool, host, path, operation);
+    done_with = tool.job.PageReads.Withdraw();
+    // The buffer that a large page left is given back now, not held for the rest of the walk.
+    if (tool.job.PageBuffer.capacity() > kLargestKeptBuffer) {
+      std::string().swap(tool.job.PageBuffer);
+    }
   }
-  for (const std::string& name : listing.subfolders) {
-    WalkTree(tool, host, JoinPath(folder, name), operation, all_files);
+  for (std::size_t i = 0; i < listing.subfolders.size(); ++i) {
+    const std::string next = i + 1 < listing.subfolders.size()
+                                 ? JoinPath(folder, listing.subfolders[i + 1])
+                                 : after;
+    WalkTree(tool, host, JoinPath(folder, listing.subfolders[i]), operation, all_files, readers,
+             next);
   }
 }
 
