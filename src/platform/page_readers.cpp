@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdlib>
 #include <new>
 #include <string_view>
@@ -20,6 +21,8 @@ constexpr int kMostReadersAsked = 64;
 // A buffer given back is kept for a later page only up to this size; a large page's goes
 // back to the system at once.
 constexpr std::size_t kLargestSpare = std::size_t{256} << 10;
+// How long ago a page's last change must lie for it to be read ahead, beyond the clock's step.
+constexpr std::int64_t kSettledSeconds = 1;
 // The least a buffer for a page is made: most pages then fit in any buffer given back.
 constexpr std::size_t kSpareSize = std::size_t{64} << 10;
 
@@ -41,6 +44,12 @@ int ReaderCount() {
   CPU_ZERO(&cores);
   const int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
   return std::clamp(count, 1, kMostReaders);
+}
+
+bool LongSettled(const FileSignature& signature) {
+  timespec now {};
+  if (!SignatureSettled(signature) || clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+  return static_cast<std::int64_t>(now.tv_sec) - signature.ctime_sec > kSettledSeconds;
 }
 
 PageReaders::PageReaders(int threads, ListMode mode, PagesOf pages_of, Limits limits,

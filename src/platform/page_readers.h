@@ -24,6 +24,11 @@ namespace ts2 {
 // each page is read at its turn), else one for each core this process may run on, at most 8.
 int ReaderCount();
 
+// True for a file or folder that is settled (SignatureSettled) and whose last change lies a
+// second back or more: one changed just now may be in the middle of an edit by another
+// program, and is left to the walk's own read at its turn.
+bool LongSettled(const FileSignature& signature);
+
 class PageReaders {
  public:
   // How far the readers may get ahead of the page at hand: they stop while the pages read and
@@ -45,7 +50,7 @@ class PageReaders {
   // give nothing) for a walk that lists folders as mode says. Only what settled accepts is
   // read or listed ahead.
   PageReaders(int threads, ListMode mode, PagesOf pages_of, Limits limits,
-              Settled settled = SignatureSettled);
+              Settled settled = LongSettled);
   PageReaders(const PageReaders&) = delete;
   PageReaders& operator=(const PageReaders&) = delete;
   // Stops the readers; whatever is read and not taken is dropped.

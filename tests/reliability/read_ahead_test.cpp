@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "reliability/cli_runner.h"
 #include "reliability/tree.h"
+#include "platform/file_system.h"
 #include "support/test_support.h"
 
 namespace ts2::reliability {
@@ -48,48 +48,39 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-struct ReadersCase {
-  const char* name;
-  const char* readers;  // TESSARINE2_READERS
-};
+RunResult RunAllJobs(const std::string& site, const std::string& readers,
+                     const std::string& log) {
+  RunOptions options;
+  options.preload_faults = true;
+  options.environment = {{"TESSARINE2_READERS", readers},
+                         {"TS2_FAULT_READ", site + "/sub/p3.htm"},
+                         {"TS2_FAULT_LOG", log}};
+  return RunProgram(AllJobs(site), FolderOfPath(site), options);
+}
 
-void PrintTo(const ReadersCase& c, std::ostream* out) { *out << c.name; }
-
-class ReadAhead : public ::testing::TestWithParam<ReadersCase> {};
-
-TEST_P(ReadAhead, EveryJobLeavesWhatTheWalkAloneLeavesAndNamesAFailedReadInTurn) {
+TEST(ReadAhead, EveryJobLeavesWhatTheWalkAloneLeavesAndNamesAFailedReadInTurn) {
   testing::TempDir dir;
-  const std::string alone = dir / "alone";
-  const std::string ahead = dir / "ahead";
-  MakeSite(alone);
-  MakeSite(ahead);
-  // Pages are read ahead only once their last change lies a clock step back.
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  std::vector<RunResult> runs;
-  for (const auto& [site, readers] : {std::pair{alone, "0"}, std::pair{ahead, GetParam().readers}}) {
-    RunOptions options;
-    options.preload_faults = true;
-    options.environment = {{"TESSARINE2_READERS", readers},
-                           {"TS2_FAULT_READ", site + "/sub/p3.htm"},
-                           {"TS2_FAULT_LOG", dir / (std::string(readers) + ".log")}};
-    runs.push_back(RunProgram(AllJobs(site), dir.path(), options));
+  const std::vector<std::string> readers = {"0", "1", "2", "8"};
+  for (const std::string& count : readers) MakeSite(dir / ("site" + count));
+  // Pages are read ahead only once their last change lies a second back.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const std::string alone = dir / "site0";
+  const RunResult reference = RunAllJobs(alone, "0", dir / "faults0.log");
+  EXPECT_EQ(reference.status, 1) << reference.err;
+  EXPECT_NE(reference.err.find(alone + "/sub/p3.htm: "), std::string::npos) << reference.err;
+  const Tree expected = Snapshot(alone);
+  for (const std::string& count : readers) {
+    if (count == "0") continue;
+    SCOPED_TRACE("TESSARINE2_READERS=" + count);
+    const std::string site = dir / ("site" + count);
+    const RunResult run = RunAllJobs(site, count, dir / ("faults" + count + ".log"));
+    ASSERT_FALSE(run.hung);
+    ASSERT_FALSE(run.signaled) << run.err;
+    EXPECT_EQ(run.status, reference.status);
+    EXPECT_EQ(Replaced(run.err, site, alone), reference.err);
+    EXPECT_EQ(Differences(expected, Snapshot(site)), "");
   }
-  ASSERT_FALSE(runs[1].hung);
-  ASSERT_FALSE(runs[1].signaled) << runs[1].err;
-  EXPECT_EQ(runs[0].status, 1) << runs[0].err;
-  EXPECT_NE(runs[0].err.find(alone + "/sub/p3.htm: "), std::string::npos) << runs[0].err;
-  EXPECT_EQ(runs[1].status, runs[0].status);
-  EXPECT_EQ(Replaced(runs[1].err, ahead, alone), runs[0].err);
-  EXPECT_EQ(Differences(Snapshot(alone), Snapshot(ahead)), "");
 }
-
-const ReadersCase kReadersCases[] = {{"OneReader", "1"}, {"TwoReaders", "2"}, {"EightReaders", "8"}};
-
-std::string CaseName(const ::testing::TestParamInfo<ReadersCase>& param) {
-  return param.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Readers, ReadAhead, ::testing::ValuesIn(kReadersCases), CaseName);
 
 }  // namespace
 }  // namespace ts2::reliability
