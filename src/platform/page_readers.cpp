@@ -17,6 +17,8 @@ namespace ts2 {
 namespace {
 
 constexpr int kMostReaders = 8;
+// The fewest cores on which readers pay: one of them is the walk's.
+constexpr int kFewestCores = 3;
 constexpr int kMostReadersAsked = 64;
 // A buffer given back is kept for a later page only up to this size; a large page's goes
 // back to the system at once.
@@ -43,7 +45,10 @@ int ReaderCount() {
   cpu_set_t cores;
   CPU_ZERO(&cores);
   const int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
-  return std::clamp(count, 1, kMostReaders);
+  // A reader costs a few calls a page more than the walk's own read: on two cores they take
+  // more than the overlap gives back (bench/run nochange2), so the walk reads alone there.
+  if (count < kFewestCores) return 0;
+  return std::min(count - 1, kMostReaders);
 }
 
 bool LongSettled(const FileSignature& signature) {
