@@ -16,7 +16,9 @@
 namespace ts2 {
 namespace {
 
-constexpr int kMostReaders = 8;
+// More readers than this only crowd the walk's thread out of the kernel (bench/run nochange:
+// four read a large site faster than eight).
+constexpr int kMostReaders = 4;
 // The fewest cores on which readers pay: one of them is the walk's.
 constexpr int kFewestCores = 3;
 constexpr int kMostReadersAsked = 64;

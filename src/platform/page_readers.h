@@ -22,7 +22,7 @@ namespace ts2 {
 
 // The reader threads a walk gets: TESSARINE2_READERS when it is set to a number (0: none,
 // each page is read at its turn), else one for each core this process may run on beside the
-// walk's own, at most 8, and none on fewer than three cores or under an address-space limit.
+// walk's own, at most 4, and none on fewer than three cores or under an address-space limit.
 int ReaderCount();
 
 // True for a file or folder that is settled (SignatureSettled) and whose last change lies a

@@ -64,7 +64,11 @@ void WalkFolder(Tool& tool, JobHost& host, const std::string& folder, Operation 
   tool.job.PagesWithLinks.clear();
   const OperationRow* row =
       tool.job.Operations != nullptr ? tool.job.Operations->Find(operation) : nullptr;
-  PageReaders readers(ReaderCount(), all_files ? ListMode::kAllFiles : ListMode::kPages,
+  // Only a walk whose routine reads the pages gets readers: listing folders ahead alone costs
+  // a walk of names and lengths more than it saves (bench/run count, validation, index).
+  const bool reads_pages = row != nullptr && row->reads_pages;
+  PageReaders readers(reads_pages ? ReaderCount() : 0,
+                      all_files ? ListMode::kAllFiles : ListMode::kPages,
                       [row](const FolderListing& listing) { return PagesToRead(row, listing); },
                       PageReaders::Limits{});
   WalkTree(tool, host, folder, operation, all_files, &readers, {});
