@@ -27,6 +27,8 @@ constexpr int kMostReadersAsked = 64;
 constexpr std::size_t kLargestSpare = std::size_t{256} << 10;
 // How long ago a page's last change must lie for it to be read ahead, beyond the clock's step.
 constexpr std::int64_t kSettledSeconds = 1;
+// Pages in a row that could not be read ahead after which the readers stop for the walk.
+constexpr int kUnusableToGiveUp = 32;
 // The least a buffer for a page is made: most pages then fit in any buffer given back.
 constexpr std::size_t kSpareSize = std::size_t{64} << 10;
 
@@ -84,7 +86,7 @@ void PageReaders::Add(const std::string& folder, const std::vector<std::string>&
       Entry& entry = entries_.emplace_back();
       entry.path = JoinPath(folder, names[i]);
     }
-    if (readers_waiting_ == 0) return;
+    if (readers_waiting_ == 0 || given_up_) return;
   }
   work_.notify_all();
 }
@@ -97,7 +99,7 @@ void PageReaders::ListAhead(const std::string& folder) {
     entry.folder = true;
     entry.path = folder;
     folder_ahead_ = first_ + entries_.size() - 1;
-    if (readers_waiting_ == 0) return;
+    if (readers_waiting_ == 0 || given_up_) return;
   }
   work_.notify_all();
 }
@@ -178,7 +180,7 @@ PageReaders::Entry PageReaders::TakeAt(std::unique_lock<std::mutex>& lock, std::
 void PageReaders::WakeForRoom() {
   // The readers that stopped for room go on once half of it is free again: waking them for
   // each page taken would cost more than the reads.
-  if (readers_waiting_ == 0 || pages_ahead_ > limits_.pages / 2 ||
+  if (given_up_ || readers_waiting_ == 0 || pages_ahead_ > limits_.pages / 2 ||
       bytes_ahead_ > limits_.bytes / 2) {
     return;
   }
@@ -187,6 +189,7 @@ void PageReaders::WakeForRoom() {
 }
 
 bool PageReaders::Claimable() {
+  if (given_up_) return false;
   if (folder_ahead_) return true;
   // The listing ahead, claimed out of turn, is passed over here.
   while (next_claim_ < first_ + entries_.size() && At(next_claim_).claimed) ++next_claim_;
@@ -278,6 +281,10 @@ void PageReaders::ReadPageAt(std::unique_lock<std::mutex>& lock, Claimed& claime
   }
   lock.lock();
   if (readable && size <= kSpareSize) bytes_ahead_ += size;
+  // Pages changed just now, by an earlier job of the command say, come one after another: the
+  // walk then reads them all itself, sooner than it could take them from a reader.
+  unusable_in_a_row_ = page.usable ? 0 : unusable_in_a_row_ + 1;
+  if (unusable_in_a_row_ >= kUnusableToGiveUp) given_up_ = true;
   Entry& entry = At(index);
   entry.page = std::move(page);
   entry.reserved = readable ? size : 0;

@@ -131,6 +131,8 @@ class PageReaders {
   bool walk_waits_ = false;       // the walk waits for the front entry
   int readers_waiting_ = 0;
   int waiting_for_room_ = 0;  // readers with a page open, waiting for room to read it
+  int unusable_in_a_row_ = 0;  // pages read ahead in vain, one after another
+  bool given_up_ = false;      // readers claim nothing more: the walk reads for itself
   bool stop_ = false;
   std::vector<std::string> spare_;
   std::vector<std::thread> threads_;
