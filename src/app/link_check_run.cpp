@@ -1,47 +1,12 @@
 #include "app/link_check_run.h"
 
-#include <chrono>
 #include <exception>
 
+#include "app/thread_host.h"
 #include "process/process.h"
 #include "walk/caption.h"
 
 namespace ts2 {
-namespace {
-
-constexpr auto kProgressInterval = std::chrono::milliseconds(40);
-
-// The JobHost of the check's thread: captions become progress signals, problems are kept for
-// the window to show once the thread is done.
-class ThreadHost : public JobHost {
- public:
-  ThreadHost(LinkCheckRun& run, std::vector<Problem>& problems)
-      : run_(run), problems_(problems) {}
-
-  void SetTitle(std::string_view caption) override {
-    const auto now = std::chrono::steady_clock::now();
-    // A new job is shown at once, so that every step of the command reaches the title.
-    const std::string_view job = caption.substr(0, caption.find('('));
-    if (now - last_ < kProgressInterval && job == job_ && caption != kIdleTitle) return;
-    last_ = now;
-    job_.assign(job);
-    emit run_.progress(QString::fromLocal8Bit(caption.data(), static_cast<qsizetype>(caption.size())));
-  }
-  bool ConfirmDeletion() override { return false; }  // the check deletes nothing
-  LinkUpdate AskLinkUpdate(const LinkUse&) override { return LinkUpdate::kCancel; }  // nor renames
-  void ReportProblem(std::string_view path, std::string_view what) override {
-    problems_.push_back({std::string(path), std::string(what)});
-  }
-  void ReportSummary(std::string_view) override {}  // the links window is the check's summary
-
- private:
-  LinkCheckRun& run_;
-  std::vector<Problem>& problems_;
-  std::chrono::steady_clock::time_point last_{};
-  std::string job_;
-};
-
-}  // namespace
 
 LinkCheckRun::LinkCheckRun(Tool& tool, std::string folder_label, LinkCheckOptions options,
                            QObject* parent)
@@ -56,7 +21,9 @@ void LinkCheckRun::Wait() {
 }
 
 void LinkCheckRun::Run() {
-  ThreadHost host(*this, problems_);
+  // The check deletes and renames nothing: it asks neither question.
+  ThreadHost host([this](const QString& caption) { emit progress(caption); }, false,
+                  LinkUpdate::kCancel);
   // Nothing may leave the thread but its signals: an exception would end the program.
   try {
     result_ = CheckSiteLinks(tool_, host, folder_label_, options_);
@@ -64,6 +31,7 @@ void LinkCheckRun::Run() {
     host.ReportProblem(kIdleTitle, e.what());
     host.SetTitle(kIdleTitle);
   }
+  problems_ = std::move(host.Problems());
   emit finished();
 }
 

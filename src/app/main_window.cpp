@@ -404,7 +404,7 @@ void MainWindow::onLinkCheckDone() {
   std::unique_ptr<LinkCheckRun> run = std::move(link_check_);
   if (!run) return;
   run->Wait();
-  for (const Problem& problem : run->Problems()) host_.ReportProblem(problem.path, problem.what);
+  for (const Problem& problem : run->Problems()) host_.AddProblem(problem);
   EndCommand();
   if (close_pending_ || !run->Result()) return;
   delete links_;

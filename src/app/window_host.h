@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/widgets.h"
@@ -31,6 +32,9 @@ class WindowHost : public JobHost {
   void Begin();
   // Draws the last caption if it is not on the screen yet.
   void Flush();
+
+  // Adds a problem that a command on another thread met, with the job it named.
+  void AddProblem(Problem problem) { problems_.push_back(std::move(problem)); }
 
   const std::vector<Problem>& Problems() const { return problems_; }
   const std::vector<std::string>& Summaries() const { return summaries_; }
