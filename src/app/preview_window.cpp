@@ -1,0 +1,208 @@
+#include "app/preview_window.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <array>
+#include <utility>
+
+#include "app/pictures.h"
+#include "app/widgets.h"
+
+namespace ts2 {
+
+// Colours each line of the shown entry by its kind, which the entry's text gives line for line.
+class DiffHighlighter : public QSyntaxHighlighter {
+ public:
+  explicit DiffHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {
+    auto format = [this](DiffLineKind kind, const char* text, const char* back) {
+      QTextCharFormat& f = formats_[static_cast<std::size_t>(kind)];
+      if (text != nullptr) f.setForeground(QColor(QString::fromUtf8(text)));
+      if (back != nullptr) f.setBackground(QColor(QString::fromUtf8(back)));
+      return &f;
+    };
+    format(DiffLineKind::kHeader, nullptr, nullptr)->setFontWeight(QFont::Bold);
+    format(DiffLineKind::kHunk, "#0a3d91", "#e4eefb");
+    format(DiffLineKind::kAdded, "#0b5e1f", "#d9f5df");
+    format(DiffLineKind::kRemoved, "#8f0d1c", "#fde2e1");
+    format(DiffLineKind::kNoNewline, "#6a6a6a", nullptr)->setFontItalic(true);
+  }
+
+  void SetKinds(std::vector<DiffLineKind> kinds) { kinds_ = std::move(kinds); }
+
+ protected:
+  void highlightBlock(const QString& text) override {
+    const auto line = static_cast<std::size_t>(currentBlock().blockNumber());
+    if (line >= kinds_.size()) return;
+    const QTextCharFormat& f = formats_[static_cast<std::size_t>(kinds_[line])];
+    if (f.properties().isEmpty()) return;
+    setFormat(0, static_cast<int>(text.size()), f);
+  }
+
+ private:
+  std::vector<DiffLineKind> kinds_;
+  std::array<QTextCharFormat, 6> formats_;
+};
+
+namespace {
+
+QString Local(const std::string& bytes) { return QString::fromLocal8Bit(bytes); }
+
+std::string Count(std::size_t value, const char* one, const char* many) {
+  return std::to_string(value) + " " + (value == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string PreviewSummaryLine(std::size_t entries, const PreviewSummary& summary) {
+  const std::string problems = Count(summary.problems, "problem", "problems");
+  if (summary.renames) {
+    return Count(entries, "file would be renamed", "files would be renamed") + "; " + problems;
+  }
+  const auto matches = static_cast<std::size_t>(std::max<std::int64_t>(summary.matches, 0));
+  return Count(entries, "page would change", "pages would change") + ", " +
+         Count(matches, "match", "matches") + "; " + problems;
+}
+
+QString DiffViewText(const std::string& diff) {
+  std::string_view bytes = diff;
+  if (!bytes.empty() && bytes.back() == '\n') bytes.remove_suffix(1);
+  QString text = QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  for (QChar& c : text) {
+    const char16_t code = c.unicode();
+    if (code == u'\n' || code == u'\t') continue;
+    if (code < 0x20) {
+      c = QChar(static_cast<char16_t>(0x2400 + code));  // the control pictures: ␍ for CR
+    } else if (code == 0x7f) {
+      c = QChar(static_cast<char16_t>(0x2421));
+    } else if (code == 0x2028 || code == 0x2029 || code == 0xfdd0 || code == 0xfdd1) {
+      // The text view would start a new line at these; the kinds are one per line of the diff.
+      c = QChar(static_cast<char16_t>(0xfffd));
+    }
+  }
+  return text;
+}
+
+PreviewWindow::PreviewWindow(std::vector<PreviewEntry> entries, const PreviewSummary& summary)
+    : QDialog(nullptr), entries_(std::move(entries)) {
+  setObjectName(QStringLiteral("Preview"));
+  setWindowTitle(QStringLiteral("Tessarine 2: Preview Changes"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setWindowIcon(ProgramIcon());
+  UseLayoutFont(this);
+
+  list_ = new QTreeWidget(this);
+  list_->setObjectName(QStringLiteral("PreviewPages"));
+  list_->setHeaderLabels({QStringLiteral("Page"), QStringLiteral("Changes")});
+  list_->setRootIsDecorated(false);
+  list_->setUniformRowHeights(true);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setWordWrap(false);
+  list_->setTextElideMode(Qt::ElideMiddle);
+  list_->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  list_->header()->setStretchLastSection(false);
+  list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  for (const PreviewEntry& entry : entries_) {
+    auto* item = new QTreeWidgetItem(list_);
+    item->setText(0, Local(entry.path));
+    item->setToolTip(0, item->text(0));
+    item->setText(1, QString::number(entry.changes));
+    item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  }
+
+  diff_ = new QPlainTextEdit(this);
+  diff_->setObjectName(QStringLiteral("PreviewDiff"));
+  diff_->setReadOnly(true);
+  diff_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  diff_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  diff_->setPlaceholderText(QStringLiteral("Nothing would change."));
+  // Columns of a diff line up only in the fixed font; the size is the window's own.
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPointSizeF(font().pointSizeF());
+  diff_->setFont(fixed);
+  highlighter_ = new DiffHighlighter(diff_->document());
+
+  auto* split = new QSplitter(Qt::Horizontal, this);
+  split->setObjectName(QStringLiteral("PreviewSplit"));
+  split->setChildrenCollapsible(false);
+  split->addWidget(list_);
+  split->addWidget(diff_);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 2);
+  split->setSizes({Px(3600), Px(7800)});
+
+  summary_ = new QLabel(Local(PreviewSummaryLine(entries_.size(), summary)), this);
+  summary_->setObjectName(QStringLiteral("PreviewSummary"));
+  summary_->setTextFormat(Qt::PlainText);
+  summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+  auto* process = new QPushButton(QStringLiteral("&Process"), this);
+  process->setObjectName(QStringLiteral("Process"));
+  process->setToolTip(QStringLiteral("Click to carry out the command as previewed"));
+  process->setAutoDefault(false);
+  connect(process, &QPushButton::clicked, this, &PreviewWindow::onProcess);
+  auto* close = new QPushButton(QStringLiteral("&Close"), this);
+  close->setObjectName(QStringLiteral("Close"));
+  // Enter closes: writing the site takes a deliberate click.
+  close->setDefault(true);
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(summary_, 1);
+  bottom->addWidget(process);
+  bottom->addWidget(close);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(Px(120), Px(120), Px(120), Px(120));
+  layout->addWidget(split, 1);
+  layout->addLayout(bottom);
+
+  connect(list_, &QTreeWidget::itemSelectionChanged, this, &PreviewWindow::onSelectionChanged);
+  if (!entries_.empty()) SelectRow(0);
+  list_->setFocus();
+  resize(Px(12000), Px(6600));
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+QString PreviewWindow::SummaryText() const { return summary_->text(); }
+
+QString PreviewWindow::DiffText() const { return diff_->toPlainText(); }
+
+int PreviewWindow::SelectedRow() const {
+  const QList<QTreeWidgetItem*> selected = list_->selectedItems();
+  return selected.isEmpty() ? -1 : list_->indexOfTopLevelItem(selected.front());
+}
+
+void PreviewWindow::SelectRow(int row) {
+  if (QTreeWidgetItem* item = list_->topLevelItem(row)) list_->setCurrentItem(item);
+}
+
+void PreviewWindow::onSelectionChanged() {
+  const int row = SelectedRow();
+  if (row < 0) {
+    diff_->clear();
+    return;
+  }
+  const PreviewEntry& entry = entries_[static_cast<std::size_t>(row)];
+  highlighter_->SetKinds(ClassifyDiffLines(entry.diff));
+  diff_->setPlainText(DiffViewText(entry.diff));
+}
+
+void PreviewWindow::onProcess() {
+  emit processRequested();
+  accept();
+}
+
+}  // namespace ts2
