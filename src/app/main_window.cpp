@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -49,6 +50,36 @@ QCheckBox* AddJobBox(QWidget* parent, const char* name, const char* caption, con
 std::string Bytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 std::int64_t Tick(const QCheckBox* box) { return box->isChecked() ? 1 : 0; }
+
+bool SelectsAJob(const ProcessRequest& request) {
+  return !request.RepDta.empty() || request.HTMLTags || request.ALTText || request.NewLines ||
+         request.DSSChk || request.ValChk || request.IdxChk;
+}
+
+// With no job ticked the preview can only be of a filename case; the user says which one.
+std::optional<Operation> AskFilenameCase(QWidget* parent) {
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tessarine 2: Preview Changes"),
+                  QStringLiteral("No job is ticked. Preview which filename case?"),
+                  QMessageBox::NoButton, parent);
+  box.setObjectName(QStringLiteral("PreviewCase"));
+  box.setTextFormat(Qt::PlainText);
+  auto add = [&box](const char* name, const char* caption) {
+    QPushButton* button = box.addButton(QString::fromUtf8(caption), QMessageBox::AcceptRole);
+    button->setObjectName(QString::fromUtf8(name));
+    return button;
+  };
+  QPushButton* upper = add("PreviewUpper", "UPPER");
+  QPushButton* lower = add("PreviewLower", "lower");
+  QPushButton* proper = add("PreviewProper", "Proper");
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(cancel);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == upper) return Operation::kUpperName;
+  if (box.clickedButton() == lower) return Operation::kLowerName;
+  if (box.clickedButton() == proper) return Operation::kProperName;
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -103,6 +134,7 @@ MainWindow::~MainWindow() {
   delete statistics_;
   delete about_;
   delete links_;
+  delete preview_;
 }
 
 const std::string& MainWindow::FolderPath() const { return FldrData_->Path(); }
@@ -198,6 +230,8 @@ void MainWindow::BuildMenus() {
   };
   QMenu* file = add_menu("MenuFile", "&File");
   add_item(file, "MenuSelDir", "&Select Folder", &MainWindow::onSelectFolder);
+  preview_action_ = add_item(file, "MenuPreview", "&Preview Changes...", &MainWindow::onPreview);
+  preview_action_->setVisible(false);
   add_item(file, "MenuStats", "&Statistics", &MainWindow::onStatistics);
   add_item(file, "MenuLinks", "Check &Links", &MainWindow::onCheckLinks);
   undo_ = add_item(file, "MenuUndo", "&Undo Last Command", &MainWindow::onUndo);
@@ -262,6 +296,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   delete statistics_;
   delete about_;
   delete links_;
+  delete preview_;
   event->accept();
 }
 
@@ -279,7 +314,7 @@ void MainWindow::RunCommand(const std::function<void()>& command) {
 bool MainWindow::BeginCommand() {
   if (busy_) return false;
   busy_ = true;
-  host_.Begin();
+  host_.Begin(std::exchange(next_deletion_answer_, std::nullopt));
   QApplication::setOverrideCursor(Qt::WaitCursor);
   setEnabled(false);
   return true;
@@ -344,10 +379,9 @@ void MainWindow::onSet() {
   prefs.ValChk = Tick(ValChk_);
 }
 
-void MainWindow::onProcess() {
+ProcessRequest MainWindow::RequestFromControls() const {
   ProcessRequest request;
   request.FldrData = FolderPath();
-  if (request.FldrData.empty()) return;
   request.RepDta = Bytes(RepDta_->text());
   request.RpWDta = Bytes(RpWDta_->text());
   request.HTMLTags = HTMLTags_->isChecked();
@@ -356,6 +390,12 @@ void MainWindow::onProcess() {
   request.DSSChk = DSSChk_->isChecked();
   request.ValChk = ValChk_->isChecked();
   request.IdxChk = IdxChk_->isChecked();
+  return request;
+}
+
+void MainWindow::onProcess() {
+  ProcessRequest request = RequestFromControls();
+  if (request.FldrData.empty()) return;
   RunCommand([&] { Process(tool_, host_, request); });
 }
 
@@ -411,6 +451,67 @@ void MainWindow::onLinkCheckDone() {
   links_ = new LinksWindow(*run->Result());
   connect(links_, &QDialog::finished, this, &MainWindow::onOtherWindowDone);
   OpenBeside(links_, 500, 500);
+}
+
+void MainWindow::SetPreviewRunner(PreviewRunner runner) {
+  preview_runner_ = std::move(runner);
+  preview_action_->setVisible(static_cast<bool>(preview_runner_));
+}
+
+void MainWindow::onPreview() {
+  if (busy_ || !preview_runner_) return;
+  PreviewedCommand command;
+  command.request = RequestFromControls();
+  if (command.request.FldrData.empty()) return;
+  // The questions come before the preview starts: its thread cannot ask them.
+  if (!SelectsAJob(command.request)) {
+    command.rename = AskFilenameCase(this);
+    if (!command.rename) return;
+  } else if (!command.request.RepDta.empty() && command.request.RpWDta.empty()) {
+    command.delete_matches = AskDeletion(this);
+  }
+  if (!BeginCommand()) return;
+  preview_run_ = std::make_unique<PreviewRun>(tool_, preview_runner_, std::move(command));
+  // Queued: the signals come from the preview's thread and are handled here, between events.
+  connect(preview_run_.get(), &PreviewRun::progress, this,
+          [this](const QString& caption) { setWindowTitle(caption); }, Qt::QueuedConnection);
+  connect(preview_run_.get(), &PreviewRun::finished, this, &MainWindow::onPreviewDone,
+          Qt::QueuedConnection);
+  preview_run_->Start();
+}
+
+void MainWindow::onPreviewDone() {
+  std::unique_ptr<PreviewRun> run = std::move(preview_run_);
+  if (!run) return;
+  run->Wait();
+  for (const Problem& problem : run->Problems()) host_.AddProblem(problem);
+  for (const std::string& line : run->Summaries()) host_.ReportSummary(line);
+  EndCommand();
+  if (close_pending_) return;
+  PreviewSummary summary;
+  summary.matches = run->Matches();
+  summary.problems = run->Problems().size();
+  summary.renames = run->Command().rename.has_value();
+  previewed_ = run->Command();
+  delete preview_;
+  preview_ = new PreviewWindow(std::move(run->Entries()), summary);
+  connect(preview_, &QDialog::finished, this, &MainWindow::onOtherWindowDone);
+  // Queued: the command runs once the preview window has closed and this one is enabled.
+  connect(preview_, &PreviewWindow::processRequested, this, &MainWindow::onPreviewProcess,
+          Qt::QueuedConnection);
+  OpenBeside(preview_, 500, 500);
+}
+
+void MainWindow::onPreviewProcess() {
+  if (!previewed_) return;
+  PreviewedCommand command = std::move(*previewed_);
+  previewed_.reset();
+  if (command.rename) {
+    RunFilenameJob(*command.rename);
+    return;
+  }
+  next_deletion_answer_ = command.delete_matches;
+  RunCommand([&] { Process(tool_, host_, command.request); });
 }
 
 void MainWindow::onQuit() { close(); }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "app/link_check_run.h"
 #include "app/links_window.h"
 #include "app/pref_dialogs.h"
+#include "app/preview_run.h"
+#include "app/preview_window.h"
 #include "app/statistics_window.h"
 #include "app/widgets.h"
 #include "app/window_host.h"
@@ -52,6 +55,10 @@ class MainWindow : public QMainWindow {
   PrefValdDialog* prefVald() const { return pref_vald_; }
   StatisticsWindow* statistics() const { return statistics_; }
   LinksWindow* links() const { return links_; }
+  PreviewWindow* preview() const { return preview_; }
+
+  // The preview that Preview Changes runs; the File menu offers Preview Changes only with one.
+  void SetPreviewRunner(PreviewRunner runner);
   AboutWindow* about() const { return about_; }
 
  public slots:
@@ -66,6 +73,7 @@ class MainWindow : public QMainWindow {
   void onProper();
   void onStatistics();
   void onCheckLinks();
+  void onPreview();
   void onUndo();
   void onQuit();
   void onMainPrefs();
@@ -90,6 +98,11 @@ class MainWindow : public QMainWindow {
   bool BeginCommand();
   void EndCommand();
   void onLinkCheckDone();
+  void onPreviewDone();
+  // Runs the command that the preview window showed, as it was previewed.
+  void onPreviewProcess();
+  // The request that the controls make, as Process reads them.
+  ProcessRequest RequestFromControls() const;
   void RunFilenameJob(Operation operation);
   // Shows another window beside this one, without modality, and disables this one until
   // the other closes (or, for a preference dialog, until its Set).
@@ -127,6 +140,12 @@ class MainWindow : public QMainWindow {
   QPointer<AboutWindow> about_;
   QPointer<LinksWindow> links_;
   std::unique_ptr<LinkCheckRun> link_check_;  // while a check runs
+  QPointer<PreviewWindow> preview_;
+  PreviewRunner preview_runner_;
+  std::unique_ptr<PreviewRun> preview_run_;  // while a preview runs
+  std::optional<PreviewedCommand> previewed_;  // what the preview window shows
+  std::optional<bool> next_deletion_answer_;  // for the next command only
+  QAction* preview_action_ = nullptr;
   QAction* undo_ = nullptr;
 };
 

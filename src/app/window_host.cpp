@@ -16,7 +16,8 @@ constexpr qint64 kDrawIntervalMs = 40;
 
 WindowHost::WindowHost(QWidget* window) : window_(window) { since_draw_.start(); }
 
-void WindowHost::Begin() {
+void WindowHost::Begin(std::optional<bool> deletion_answer) {
+  deletion_answer_ = deletion_answer;
   problems_.clear();
   summaries_.clear();
   since_draw_.invalidate();
@@ -46,6 +47,7 @@ void WindowHost::Draw() {
 }
 
 bool WindowHost::ConfirmDeletion() {
+  if (deletion_answer_) return *deletion_answer_;
   Flush();
   return AskDeletion(window_);
 }

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,8 +29,9 @@ class WindowHost : public JobHost {
   void ReportProblem(std::string_view path, std::string_view what) override;
   void ReportSummary(std::string_view line) override;
 
-  // Starts a command: no problems yet, the next caption is drawn at once.
-  void Begin();
+  // Starts a command: no problems yet, the next caption is drawn at once. A deletion answer
+  // given here is the command's answer to the deletion question, which is then not asked.
+  void Begin(std::optional<bool> deletion_answer = std::nullopt);
   // Draws the last caption if it is not on the screen yet.
   void Flush();
 
@@ -50,6 +52,7 @@ class WindowHost : public JobHost {
   QElapsedTimer since_draw_;
   std::vector<Problem> problems_;
   std::vector<std::string> summaries_;
+  std::optional<bool> deletion_answer_;
 };
 
 // Returns the job that a progress caption shows, without the program's name and the counts;

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -25,6 +26,7 @@
 
 #include "app/main_window.h"
 #include "app/problems_window.h"
+#include "preview/unified_diff.h"
 #include "app_test_support.h"
 #include "settings/prefs.h"
 
@@ -40,6 +42,26 @@ QRect Twips(int left, int top, int width, int height) {
 }
 
 const char kFilter[] = "HTML Files (*.html, *.htm) (*.htm *.html)";
+
+// A preview that stands in for the dry run: it shows a caption, writes the diff of index.htm
+// from the site's bytes to what the caller says, and keeps the commands it was given.
+struct FakePreview {
+  std::string new_index;
+  std::int64_t matches = 0;
+  std::vector<ts2::PreviewedCommand> commands;
+
+  ts2::PreviewRunner Runner(const QString& site) {
+    return [this, site](ts2::Tool&, ts2::JobHost& host, const ts2::PreviewedCommand& command,
+                        ts2::DiffSink& sink) {
+      commands.push_back(command);
+      host.SetTitle("Tessarine 2: Find and replace ( 1 / 1 )");
+      const QByteArray old_index = ReadBytes(site + "/index.htm");
+      ts2::WritePageDiff("index.htm", old_index.toStdString(), new_index, sink);
+      host.SetTitle("Tessarine 2");
+      return matches;
+    };
+  }
+};
 
 }  // namespace
 
@@ -208,7 +230,8 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QStringList>("items");
     QTest::newRow("MenuFile") << "&File"
-                              << QStringList{"MenuSelDir=&Select Folder", "MenuStats=&Statistics",
+                              << QStringList{"MenuSelDir=&Select Folder",
+                                             "MenuPreview=&Preview Changes...", "MenuStats=&Statistics",
                                              "MenuLinks=Check &Links", "MenuUndo=&Undo Last Command",
                                              "MenuQuitTS=&Quit"};
     QTest::newRow("MenuPrefs") << "&Preferences"
@@ -842,6 +865,134 @@ class MainWindowTest : public QObject {
     QVERIFY(!main_->links()->isModal());
     main_->links()->close();
     QVERIFY(main_->isEnabled());
+  }
+
+  void previewChangesIsOfferedOnlyWithAPreview() {
+    Start();
+    QVERIFY(!Find<QAction>("MenuPreview")->isVisible());
+    main_->SetPreviewRunner(FakePreview().Runner(Work("site")));
+    QVERIFY(Find<QAction>("MenuPreview")->isVisible());
+  }
+
+  void previewRunsTheTickedJobsOnAThreadAndWritesNothing() {
+    StartOnSite({{"index.htm", "a\nold\nb\n"}});
+    FakePreview fake{"a\nnew\nb\n", 1, {}};
+    main_->SetPreviewRunner(fake.Runner(Work("site")));
+    Find<QLineEdit>("RepDta")->setText("old");
+    Find<QLineEdit>("RpWDta")->setText("new");
+    Find<QCheckBox>("HTMLTags")->setChecked(true);
+    QStringList titles;
+    connect(main_.get(), &QWidget::windowTitleChanged, this,
+            [&titles](const QString& title) { titles << title; });
+    Find<QAction>("MenuPreview")->trigger();
+    QVERIFY(main_->Busy());
+    QVERIFY(!main_->isEnabled());
+    QTRY_VERIFY(main_->preview() != nullptr);
+    QCOMPARE(fake.commands.size(), std::size_t{1});
+    const ts2::PreviewedCommand& command = fake.commands.front();
+    QCOMPARE(command.request.FldrData, QFile::encodeName(Work("site/index.htm")).toStdString());
+    QCOMPARE(command.request.RepDta, std::string("old"));
+    QCOMPARE(command.request.RpWDta, std::string("new"));
+    QVERIFY(command.request.HTMLTags && !command.request.ALTText);
+    QVERIFY(!command.rename);
+    QVERIFY(titles.contains(QStringLiteral("Tessarine 2: Find and replace ( 1 / 1 )")));
+    QCOMPARE(main_->windowTitle(), QStringLiteral("Tessarine 2"));
+    QCOMPARE(main_->preview()->SummaryText(),
+             QStringLiteral("1 page would change, 1 match; 0 problems"));
+    QVERIFY(main_->preview()->DiffText().contains(QStringLiteral("\n-old\n+new\n")));
+    QVERIFY(!main_->isEnabled());
+    main_->preview()->findChild<QPushButton*>("Close")->click();
+    QVERIFY(main_->isEnabled());
+    QApplication::processEvents();
+    QCOMPARE(ReadBytes(Work("site/index.htm")), QByteArray("a\nold\nb\n"));
+  }
+
+  void processInThePreviewRunsTheCommandPreviewed() {
+    StartOnSite({{"index.htm", "a\nold\nb\n"}});
+    FakePreview fake{"a\nnew\nb\n", 1, {}};
+    main_->SetPreviewRunner(fake.Runner(Work("site")));
+    Find<QLineEdit>("RepDta")->setText("old");
+    Find<QLineEdit>("RpWDta")->setText("new");
+    Find<QAction>("MenuPreview")->trigger();
+    QTRY_VERIFY(main_->preview() != nullptr);
+    main_->preview()->findChild<QPushButton*>("Process")->click();
+    QTRY_COMPARE(ReadBytes(Work("site/index.htm")), QByteArray("a\nnew\nb\n"));
+    QVERIFY(main_->isEnabled());
+    QVERIFY(!main_->Busy());
+    QVERIFY(Find<QAction>("MenuUndo")->isEnabled());
+  }
+
+  void previewOfADeletionAsksOnceAndProcessKeepsTheAnswer() {
+    StartOnSite({{"index.htm", "a old b\n"}});
+    FakePreview fake{"a  b\n", 1, {}};
+    main_->SetPreviewRunner(fake.Runner(Work("site")));
+    Find<QLineEdit>("RepDta")->setText("old");
+    int asked = 0;
+    auto answer_yes = [&asked](QWidget* modal) {
+      ++asked;
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      box->button(QMessageBox::Yes)->click();
+    };
+    AnswerModal(answer_yes);
+    Find<QAction>("MenuPreview")->trigger();
+    QTRY_VERIFY(main_->preview() != nullptr);
+    QCOMPARE(asked, 1);
+    QVERIFY(fake.commands.front().delete_matches);
+    AnswerModal(answer_yes);
+    main_->preview()->findChild<QPushButton*>("Process")->click();
+    QTRY_COMPARE(ReadBytes(Work("site/index.htm")), QByteArray("a  b\n"));
+    QCOMPARE(asked, 1);
+  }
+
+  void previewWithNoJobTickedAsksWhichFilenameCase_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("operation");  // -1: no preview
+    QTest::addColumn<QString>("renamed");
+    QTest::newRow("Upper") << "PreviewUpper" << static_cast<int>(ts2::Operation::kUpperName)
+                           << "NEWS.HTM";
+    QTest::newRow("Lower") << "PreviewLower" << static_cast<int>(ts2::Operation::kLowerName)
+                           << "news.htm";
+    QTest::newRow("Proper") << "PreviewProper" << static_cast<int>(ts2::Operation::kProperName)
+                            << "News.htm";
+    QTest::newRow("Cancel") << "" << -1 << "nEWS.htm";
+  }
+  void previewWithNoJobTickedAsksWhichFilenameCase() {
+    QFETCH(QString, button);
+    QFETCH(int, operation);
+    QFETCH(QString, renamed);
+    StartOnSite({{"index.htm", "x"}, {"nEWS.htm", "y"}});
+    for (const char* name : {"HTMLTags", "ALTText", "NewLines", "DSSChk", "ValChk", "IdxChk"}) {
+      Find<QCheckBox>(name)->setChecked(false);
+    }
+    FakePreview fake{"x", 0, {}};
+    main_->SetPreviewRunner(fake.Runner(Work("site")));
+    QStringList buttons;
+    AnswerModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QCOMPARE(box->objectName(), QStringLiteral("PreviewCase"));
+      for (QAbstractButton* b : box->buttons()) buttons << b->text();
+      if (button.isEmpty()) {
+        box->button(QMessageBox::Cancel)->click();
+      } else {
+        box->findChild<QPushButton*>(button)->click();
+      }
+    });
+    Find<QAction>("MenuPreview")->trigger();
+    QTRY_VERIFY(!buttons.isEmpty());
+    QCOMPARE(buttons.mid(0, 3), (QStringList{"UPPER", "lower", "Proper"}));
+    if (operation < 0) {
+      QApplication::processEvents();
+      QVERIFY(fake.commands.empty());
+      QVERIFY(!main_->Busy());
+      QCOMPARE(main_->preview(), nullptr);
+      return;
+    }
+    QTRY_VERIFY(main_->preview() != nullptr);
+    QCOMPARE(static_cast<int>(*fake.commands.front().rename), operation);
+    QVERIFY(main_->preview()->SummaryText().startsWith(QStringLiteral("0 files would be renamed")));
+    main_->preview()->findChild<QPushButton*>("Process")->click();
+    QTRY_VERIFY(QFile::exists(Work("site/" + renamed)));
+    QVERIFY(QDir(Work("site")).entryList(QDir::Files).contains(renamed));
   }
 
   void checkLinksWithoutBrokenLinksSaysSo() {
