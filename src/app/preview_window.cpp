@@ -76,17 +76,23 @@ std::string PreviewSummaryLine(std::size_t entries, const PreviewSummary& summar
 QString DiffViewText(const std::string& diff) {
   std::string_view bytes = diff;
   if (!bytes.empty() && bytes.back() == '\n') bytes.remove_suffix(1);
-  QString text = QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  for (QChar& c : text) {
+  const QString decoded = QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QString text;
+  text.reserve(decoded.size());
+  for (const QChar c : decoded) {
     const char16_t code = c.unicode();
-    if (code == u'\n' || code == u'\t') continue;
-    if (code < 0x20) {
-      c = QChar(static_cast<char16_t>(0x2400 + code));  // the control pictures: ␍ for CR
-    } else if (code == 0x7f) {
-      c = QChar(static_cast<char16_t>(0x2421));
+    if (code == u'\n' || code == u'\t') {
+      text += c;
+    } else if (code < 0x20 || code == 0x7f) {
+      // Caret notation, as cat -v shows them: a CR is "^M". Every font has these letters,
+      // where the control pictures are missing from most.
+      text += QLatin1Char('^');
+      text += QChar(static_cast<char16_t>(code ^ 0x40));
     } else if (code == 0x2028 || code == 0x2029 || code == 0xfdd0 || code == 0xfdd1) {
       // The text view would start a new line at these; the kinds are one per line of the diff.
-      c = QChar(static_cast<char16_t>(0xfffd));
+      text += QChar(QChar::ReplacementCharacter);
+    } else {
+      text += c;
     }
   }
   return text;
@@ -104,22 +110,23 @@ PreviewWindow::PreviewWindow(std::vector<PreviewEntry> entries, const PreviewSum
 
   list_ = new QTreeWidget(this);
   list_->setObjectName(QStringLiteral("PreviewPages"));
-  list_->setHeaderLabels({QStringLiteral("Page"), QStringLiteral("Changes")});
+  // The count comes first, so that it stays in sight beside a long path.
+  list_->setHeaderLabels({QStringLiteral("Changes"), QStringLiteral("Page")});
   list_->setRootIsDecorated(false);
   list_->setUniformRowHeights(true);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setWordWrap(false);
-  list_->setTextElideMode(Qt::ElideMiddle);
-  list_->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  // A long path scrolls rather than losing its middle: two pages may differ only there.
+  list_->setTextElideMode(Qt::ElideNone);
+  list_->headerItem()->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
   list_->header()->setStretchLastSection(false);
-  list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-  list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   for (const PreviewEntry& entry : entries_) {
     auto* item = new QTreeWidgetItem(list_);
-    item->setText(0, Local(entry.path));
-    item->setToolTip(0, item->text(0));
-    item->setText(1, QString::number(entry.changes));
-    item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    item->setText(0, QString::number(entry.changes));
+    item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
+    item->setText(1, Local(entry.path));
+    item->setToolTip(1, item->text(1));
   }
 
   diff_ = new QPlainTextEdit(this);
@@ -141,7 +148,7 @@ PreviewWindow::PreviewWindow(std::vector<PreviewEntry> entries, const PreviewSum
   split->addWidget(diff_);
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 2);
-  split->setSizes({Px(3600), Px(7800)});
+  split->setSizes({Px(4200), Px(7200)});
 
   summary_ = new QLabel(Local(PreviewSummaryLine(entries_.size(), summary)), this);
   summary_->setObjectName(QStringLiteral("PreviewSummary"));

@@ -66,8 +66,8 @@ class PreviewWindow : public QDialog {
 };
 
 // Returns the text a diff view shows for an entry's bytes: one line per line of the diff, the
-// final LF dropped, a CR and other control bytes shown as their control pictures, so that
-// every line stays one line of the view and a change of line breaks stays visible.
+// final LF dropped, a CR and other control bytes in caret notation ("^M"), so that every line
+// stays one line of the view and a change of line breaks stays visible.
 QString DiffViewText(const std::string& diff);
 
 }  // namespace ts2

@@ -150,9 +150,9 @@ class PreviewWindowTest : public QObject {
 
   void viewShowsEveryDiffLineAsOneLineWithItsBreaksVisible() {
     QCOMPARE(ts2::DiffViewText(kNewsDiff),
-             QString::fromUtf8("--- a/news/b.html\n+++ b/news/b.html\n@@ -1 +1 @@\n-old\u240d\n"
-                               "+new\n\\ No newline at end of file"));
-    QCOMPARE(ts2::DiffViewText("+a\rb\x01\n"), QString::fromUtf8("+a\u240db\u2401"));
+             QStringLiteral("--- a/news/b.html\n+++ b/news/b.html\n@@ -1 +1 @@\n-old^M\n"
+                            "+new\n\\ No newline at end of file"));
+    QCOMPARE(ts2::DiffViewText("+a\rb\x01\x7f\n"), QStringLiteral("+a^Mb^A^?"));
   }
 
   void windowIsTitledAndCanBeMadeLarger() {
@@ -169,10 +169,10 @@ class PreviewWindowTest : public QObject {
     window.show();
     auto* list = window.findChild<QTreeWidget*>(QStringLiteral("PreviewPages"));
     QCOMPARE(list->topLevelItemCount(), 2);
-    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("index.htm"));
-    QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("2"));
-    QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("news/b.html"));
-    QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("1"));
+    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("2"));
+    QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("index.htm"));
+    QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("1"));
+    QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("news/b.html"));
     QCOMPARE(window.SelectedRow(), 0);
     QCOMPARE(window.DiffText(), ts2::DiffViewText(kIndexDiff));
     QCOMPARE(window.SummaryText(), QStringLiteral("2 pages would change, 3 matches; 1 problem"));

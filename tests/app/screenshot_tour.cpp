@@ -17,8 +17,11 @@
 #include <cstdio>
 
 #include "app/main_window.h"
+#include "app/preview_entries.h"
+#include "app/preview_window.h"
 #include "app/problems_window.h"
 #include "app_test_support.h"
+#include "preview/unified_diff.h"
 
 namespace {
 
@@ -74,6 +77,30 @@ void ShootModalThen(const QString& name, const std::function<void()>& command,
     }
   });
   command();
+}
+
+// A preview of a long list of pages whose first page has a long diff, with CR LF lines and a
+// line wider than the view, so that both sides have to scroll.
+std::vector<ts2::PreviewEntry> LongPreview() {
+  ts2::PreviewEntrySplitter splitter;
+  std::string old_page;
+  std::string new_page;
+  for (int line = 1; line <= 240; ++line) {
+    const std::string text = "<p>Line " + std::to_string(line) + " of the Tessarine page";
+    old_page += text + "\r\n";
+    new_page += (line % 7 == 0 ? "<p>Line " + std::to_string(line) + " of the T2 page" : text) +
+                (line % 20 == 0 ? "\n" : "\r\n");
+  }
+  old_page += "<p>" + std::string(30, 'x') + " a line much wider than the view " +
+              std::string(120, 'y') + "\r\n";
+  ts2::WritePageDiff("index.htm", old_page, new_page, splitter);
+  for (int i = 0; i < 80; ++i) {
+    const std::string path = "archive/" + std::to_string(2000 + i / 12) + "/month-" +
+                             std::to_string(i % 12 + 1) + "/the-news-of-the-month.htm";
+    ts2::WritePageDiff(path, "<h1>Tessarine news</h1>\r\n<p>By Tessarine\r\n",
+                       "<h1>T2 news</h1>\r\n<p>By T2\r\n", splitter);
+  }
+  return splitter.Finish();
 }
 
 }  // namespace
@@ -133,6 +160,18 @@ int main(int argc, char** argv) {
   } else {
     Shoot(main.links(), QStringLiteral("links"));
     main.links()->close();
+  }
+
+  {
+    std::vector<ts2::PreviewEntry> entries = LongPreview();
+    const std::size_t pages = entries.size();
+    ts2::PreviewWindow preview(std::move(entries), {static_cast<std::int64_t>(2 * pages), 3, false});
+    ts2::PlaceBeside(&preview, &main, 500, 500);
+    preview.show();
+    Shoot(&preview, QStringLiteral("preview"));
+    preview.SelectRow(40);
+    Shoot(&preview, QStringLiteral("preview_short_page"));
+    preview.close();
   }
 
   ShootModalThen(QStringLiteral("get_dir"), [&] { Trigger(main, "MenuSelDir"); });
