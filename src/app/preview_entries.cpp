@@ -1,6 +1,8 @@
 #include "app/preview_entries.h"
 
+#include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace ts2 {
 namespace {
@@ -8,6 +10,9 @@ namespace {
 bool StartsWith(std::string_view text, std::string_view front) {
   return text.substr(0, front.size()) == front;
 }
+
+// Enough of a line's front for its kind and for any path a header names.
+constexpr std::size_t kHeadBytes = 16384;
 
 std::string_view WithoutBreak(std::string_view line) {
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
@@ -93,64 +98,107 @@ DiffLineKind DiffLineReader::Next(std::string_view line) {
   return DiffLineKind::kHeader;
 }
 
+PreviewEntries::PreviewEntries() : file_(std::tmpfile()) {}
+PreviewEntries::PreviewEntries(PreviewEntries&&) noexcept = default;
+PreviewEntries& PreviewEntries::operator=(PreviewEntries&&) noexcept = default;
+PreviewEntries::~PreviewEntries() = default;
+
+std::uint64_t PreviewEntries::DiffSize(std::size_t i) const {
+  const std::uint64_t end = i + 1 < entries_.size() ? entries_[i + 1].offset : text_size_;
+  return end - entries_[i].offset;
+}
+
+std::string PreviewEntries::Diff(std::size_t i, std::uint64_t limit) const {
+  const std::uint64_t offset = entries_[i].offset;
+  const std::uint64_t length = std::min(DiffSize(i), limit);
+  if (!file_) return memory_.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+  std::string text(static_cast<std::size_t>(length), '\0');
+  if (std::fflush(file_.get()) != 0 ||
+      std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) != 0) {
+    return {};
+  }
+  text.resize(std::fread(text.data(), 1, text.size(), file_.get()));
+  // Writes go on at the end, whatever the reads did to the position.
+  std::fseek(file_.get(), 0, SEEK_END);
+  return text;
+}
+
+void PreviewEntries::Add(PreviewEntry entry, std::string_view diff) {
+  StartEntry(text_size_);
+  back() = std::move(entry);
+  Append(diff);
+}
+
+void PreviewEntries::StartEntry(std::uint64_t offset) {
+  entries_.push_back({PreviewEntry{}, std::min(offset, text_size_)});
+}
+
+void PreviewEntries::Append(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (!file_) {
+    memory_.append(bytes);
+  } else if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size() &&
+             error_.empty()) {
+    error_ = "cannot keep the text of the changes in a temporary file";
+  }
+  text_size_ += bytes.size();
+}
+
 void PreviewEntrySplitter::Write(std::string_view bytes) {
   while (!bytes.empty()) {
     const std::size_t lf = bytes.find('\n');
-    if (lf == std::string_view::npos) {
-      partial_.append(bytes);
-      return;
-    }
-    if (partial_.empty()) {
-      TakeLine(bytes.substr(0, lf + 1));
-    } else {
-      partial_.append(bytes.substr(0, lf + 1));
-      TakeLine(partial_);
-      partial_.clear();
-    }
-    bytes.remove_prefix(lf + 1);
+    const std::string_view piece = bytes.substr(0, lf == std::string_view::npos ? bytes.size() : lf + 1);
+    if (line_bytes_ == 0) line_offset_ = entries_.TextSize();
+    if (head_.size() < kHeadBytes) head_.append(piece.substr(0, kHeadBytes - head_.size()));
+    entries_.Append(piece);
+    line_bytes_ += piece.size();
+    bytes.remove_prefix(piece.size());
+    if (piece.back() == '\n') EndLine();
   }
 }
 
-void PreviewEntrySplitter::TakeLine(std::string_view line) {
+void PreviewEntrySplitter::EndLine() {
+  const std::string_view line = head_;
   const DiffLineKind kind = reader_.Next(line);
   if (reader_.StartedEntry() || entries_.empty()) {
-    entries_.emplace_back();
+    SettleLastEntry();
+    entries_.StartEntry(line_offset_);
     in_change_ = false;
     rename_from_.clear();
   }
   PreviewEntry& entry = entries_.back();
-  entry.diff.append(line);
   const bool changed = kind == DiffLineKind::kAdded || kind == DiffLineKind::kRemoved;
   // "\ No newline at end of file" belongs to the line before it and does not end a change.
   if (kind != DiffLineKind::kNoNewline) {
     if (changed && !in_change_) ++entry.changes;
     in_change_ = changed;
   }
-  if (kind != DiffLineKind::kHeader) return;
-  if (StartsWith(line, "--- ") && entry.path.empty()) {
-    entry.path = HeaderPath(line, "a/");
-  } else if (StartsWith(line, "+++ ")) {
-    std::string_view path = HeaderPath(line, "b/");
-    if (!path.empty()) entry.path = path;
-  } else if (StartsWith(line, "rename from ")) {
-    rename_from_ = WithoutBreak(line.substr(12));
-  } else if (StartsWith(line, "rename to ")) {
-    entry.path = rename_from_ + " -> " + std::string(WithoutBreak(line.substr(10)));
+  if (kind == DiffLineKind::kHeader) {
+    if (StartsWith(line, "--- ") && entry.path.empty()) {
+      entry.path = HeaderPath(line, "a/");
+    } else if (StartsWith(line, "+++ ")) {
+      std::string_view path = HeaderPath(line, "b/");
+      if (!path.empty()) entry.path = path;
+    } else if (StartsWith(line, "rename from ")) {
+      rename_from_ = WithoutBreak(line.substr(12));
+    } else if (StartsWith(line, "rename to ")) {
+      entry.path = rename_from_ + " -> " + std::string(WithoutBreak(line.substr(10)));
+    }
   }
+  head_.clear();
+  line_bytes_ = 0;
 }
 
-std::vector<PreviewEntry> PreviewEntrySplitter::Finish() {
-  if (!partial_.empty()) {
-    std::string last;
-    last.swap(partial_);
-    TakeLine(last);
-  }
+void PreviewEntrySplitter::SettleLastEntry() {
   // A rename or an empty new page changes the site once, with no line to show for it.
-  for (PreviewEntry& entry : entries_) {
-    if (entry.changes == 0) entry.changes = 1;
-  }
-  std::vector<PreviewEntry> entries;
-  entries.swap(entries_);
+  if (!entries_.empty() && entries_.back().changes == 0) entries_.back().changes = 1;
+}
+
+PreviewEntries PreviewEntrySplitter::Finish() {
+  if (line_bytes_ > 0) EndLine();
+  SettleLastEntry();
+  PreviewEntries entries = std::move(entries_);
+  entries_ = PreviewEntries();
   reader_ = DiffLineReader();
   in_change_ = false;
   return entries;

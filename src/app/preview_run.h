@@ -55,7 +55,7 @@ class PreviewRun : public QObject {
   const PreviewedCommand& Command() const { return command_; }
   // After Wait: the changed pages or files in output order, the matches, every problem the
   // preview reported and its summary lines.
-  std::vector<PreviewEntry>& Entries() { return entries_; }
+  PreviewEntries& Entries() { return entries_; }
   std::int64_t Matches() const { return matches_; }
   const std::vector<Problem>& Problems() const { return problems_; }
   const std::vector<std::string>& Summaries() const { return summaries_; }
@@ -72,7 +72,7 @@ class PreviewRun : public QObject {
   Tool& tool_;
   PreviewRunner runner_;
   PreviewedCommand command_;
-  std::vector<PreviewEntry> entries_;
+  PreviewEntries entries_;
   std::int64_t matches_ = 0;
   std::vector<Problem> problems_;
   std::vector<std::string> summaries_;

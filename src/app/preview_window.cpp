@@ -98,8 +98,9 @@ QString DiffViewText(const std::string& diff) {
   return text;
 }
 
-PreviewWindow::PreviewWindow(std::vector<PreviewEntry> entries, const PreviewSummary& summary)
-    : QDialog(nullptr), entries_(std::move(entries)) {
+PreviewWindow::PreviewWindow(PreviewEntries entries, const PreviewSummary& summary,
+                             std::uint64_t shown_bytes)
+    : QDialog(nullptr), entries_(std::move(entries)), shown_bytes_(shown_bytes) {
   setObjectName(QStringLiteral("Preview"));
   setWindowTitle(QStringLiteral("Tessarine 2: Preview Changes"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -121,7 +122,8 @@ PreviewWindow::PreviewWindow(std::vector<PreviewEntry> entries, const PreviewSum
   list_->headerItem()->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
   list_->header()->setStretchLastSection(false);
   list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  for (const PreviewEntry& entry : entries_) {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const PreviewEntry& entry = entries_[i];
     auto* item = new QTreeWidgetItem(list_);
     item->setText(0, QString::number(entry.changes));
     item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
@@ -202,9 +204,28 @@ void PreviewWindow::onSelectionChanged() {
     diff_->clear();
     return;
   }
-  const PreviewEntry& entry = entries_[static_cast<std::size_t>(row)];
-  highlighter_->SetKinds(ClassifyDiffLines(entry.diff));
-  diff_->setPlainText(DiffViewText(entry.diff));
+  const auto i = static_cast<std::size_t>(row);
+  if (!entries_.Error().empty()) {
+    highlighter_->SetKinds({DiffLineKind::kNoNewline});
+    diff_->setPlainText(Local(entries_.Error()));
+    return;
+  }
+  const std::uint64_t size = entries_.DiffSize(i);
+  std::string text = entries_.Diff(i, shown_bytes_);
+  std::vector<DiffLineKind> kinds;
+  if (size > text.size()) {
+    // Cut after a whole line, and say what is left out, in the grey of the notes.
+    const std::size_t lf = text.rfind('\n');
+    text.resize(lf == std::string::npos ? 0 : lf + 1);
+    kinds = ClassifyDiffLines(text);
+    kinds.push_back(DiffLineKind::kNoNewline);
+    text += "... " + std::to_string(size - text.size()) +
+            " more bytes of this page's changes are not shown\n";
+  } else {
+    kinds = ClassifyDiffLines(text);
+  }
+  highlighter_->SetKinds(std::move(kinds));
+  diff_->setPlainText(DiffViewText(text));
 }
 
 void PreviewWindow::onProcess() {

@@ -31,13 +31,18 @@ std::string PreviewSummaryLine(std::size_t entries, const PreviewSummary& summar
 // The window "Preview": what a command would change, before it runs. The changed pages are
 // listed on the left in the order the command reaches them, each with its number of changes;
 // the selected page's `diff -u` text is on the right, added lines green, removed lines red,
-// in a view that can be selected and copied but not edited. The summary line and the buttons
+// in a view that can be selected and copied but not edited; a long list and a long text scroll. The summary line and the buttons
 // Process and Close stand below. The window can be made larger.
 class PreviewWindow : public QDialog {
   Q_OBJECT
 
  public:
-  PreviewWindow(std::vector<PreviewEntry> entries, const PreviewSummary& summary);
+  // A page's text beyond this many bytes is left out of the view, with a line that says so:
+  // the view would need many times a huge page's size.
+  static constexpr std::uint64_t kShownBytes = 4 << 20;
+
+  PreviewWindow(PreviewEntries entries, const PreviewSummary& summary,
+                std::uint64_t shown_bytes = kShownBytes);
   ~PreviewWindow() override;
 
   // The summary line as shown.
@@ -58,7 +63,8 @@ class PreviewWindow : public QDialog {
   void onProcess();
 
  private:
-  std::vector<PreviewEntry> entries_;
+  PreviewEntries entries_;
+  std::uint64_t shown_bytes_;
   QTreeWidget* list_ = nullptr;
   QPlainTextEdit* diff_ = nullptr;
   DiffHighlighter* highlighter_ = nullptr;

@@ -45,15 +45,18 @@ const std::string kNewPageDiff =
     "+<html>\n"
     "+</html>\n";
 
-std::vector<PreviewEntry> TwoPages() {
-  return {{"index.htm", 2, kIndexDiff}, {"news/b.html", 1, kNewsDiff}};
+ts2::PreviewEntries TwoPages() {
+  ts2::PreviewEntries entries;
+  entries.Add({"index.htm", 2}, kIndexDiff);
+  entries.Add({"news/b.html", 1}, kNewsDiff);
+  return entries;
 }
 
 // "path|changes" per entry, the diffs checked apart.
-QStringList Rows(const std::vector<PreviewEntry>& entries) {
+QStringList Rows(const ts2::PreviewEntries& entries) {
   QStringList rows;
-  for (const PreviewEntry& entry : entries) {
-    rows << QString::fromStdString(entry.path) + "|" + QString::number(entry.changes);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    rows << QString::fromStdString(entries[i].path) + "|" + QString::number(entries[i].changes);
   }
   return rows;
 }
@@ -125,17 +128,18 @@ class PreviewWindowTest : public QObject {
     QFETCH(QStringList, rows);
     ts2::PreviewEntrySplitter whole;
     whole.Write(text);
-    std::vector<PreviewEntry> entries = whole.Finish();
+    ts2::PreviewEntries entries = whole.Finish();
+    QVERIFY(entries.Error().empty());
     QCOMPARE(Rows(entries), rows);
     std::string joined;
-    for (const PreviewEntry& entry : entries) joined += entry.diff;
+    for (std::size_t i = 0; i < entries.size(); ++i) joined += entries.Diff(i);
     QCOMPARE(joined, text);
     // The sink is handed pieces of any split: byte by byte gives the same entries.
     ts2::PreviewEntrySplitter bytes;
     for (char c : text) bytes.Write(std::string_view(&c, 1));
-    std::vector<PreviewEntry> again = bytes.Finish();
+    ts2::PreviewEntries again = bytes.Finish();
     QCOMPARE(Rows(again), rows);
-    for (std::size_t i = 0; i < entries.size(); ++i) QCOMPARE(again[i].diff, entries[i].diff);
+    for (std::size_t i = 0; i < entries.size(); ++i) QCOMPARE(again.Diff(i), entries.Diff(i));
   }
 
   void linesAreNamedByTheirPlaceInTheHunk() {
@@ -216,8 +220,23 @@ class PreviewWindowTest : public QObject {
     QCOMPARE(window.DiffText(), ts2::DiffViewText(kIndexDiff));
   }
 
+  void aLongPageShowsItsFrontAndSaysWhatIsLeftOut() {
+    // Room for the second page whole; the first is cut after its last whole line in that room.
+    const std::size_t room = kNewsDiff.size();
+    QVERIFY(kIndexDiff.size() > room);
+    const std::size_t kept = kIndexDiff.rfind('\n', room - 1) + 1;
+    PreviewWindow window(TwoPages(), {}, room);
+    window.show();
+    QCOMPARE(window.DiffText(),
+             ts2::DiffViewText(kIndexDiff.substr(0, kept)) +
+                 QString::fromStdString("\n... " + std::to_string(kIndexDiff.size() - kept) +
+                                        " more bytes of this page's changes are not shown"));
+    window.SelectRow(1);
+    QCOMPARE(window.DiffText(), ts2::DiffViewText(kNewsDiff));
+  }
+
   void nothingToChangeShowsAnEmptyList() {
-    PreviewWindow window({}, {});
+    PreviewWindow window(ts2::PreviewEntries(), {});
     window.show();
     QCOMPARE(window.SelectedRow(), -1);
     QCOMPARE(window.DiffText(), QString());

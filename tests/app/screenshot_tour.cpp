@@ -81,7 +81,7 @@ void ShootModalThen(const QString& name, const std::function<void()>& command,
 
 // A preview of a long list of pages whose first page has a long diff, with CR LF lines and a
 // line wider than the view, so that both sides have to scroll.
-std::vector<ts2::PreviewEntry> LongPreview() {
+ts2::PreviewEntries LongPreview() {
   ts2::PreviewEntrySplitter splitter;
   std::string old_page;
   std::string new_page;
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
   }
 
   {
-    std::vector<ts2::PreviewEntry> entries = LongPreview();
+    ts2::PreviewEntries entries = LongPreview();
     const std::size_t pages = entries.size();
     ts2::PreviewWindow preview(std::move(entries), {static_cast<std::int64_t>(2 * pages), 3, false});
     ts2::PlaceBeside(&preview, &main, 500, 500);
