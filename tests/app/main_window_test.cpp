@@ -922,6 +922,19 @@ class MainWindowTest : public QObject {
     QVERIFY(Find<QAction>("MenuUndo")->isEnabled());
   }
 
+  void closingWhileThePreviewRunsWaitsForItsEnd() {
+    StartOnSite({{"index.htm", "old\n"}});
+    FakePreview fake{"new\n", 1, {}};
+    main_->SetPreviewRunner(fake.Runner(Work("site")));
+    Find<QLineEdit>("RepDta")->setText("old");
+    Find<QLineEdit>("RpWDta")->setText("new");
+    Find<QAction>("MenuPreview")->trigger();
+    QVERIFY(!main_->close());
+    QTRY_VERIFY(!main_->isVisible());
+    QVERIFY(!main_->Busy());
+    QCOMPARE(main_->preview(), nullptr);
+  }
+
   void previewOfADeletionAsksOnceAndProcessKeepsTheAnswer() {
     StartOnSite({{"index.htm", "a old b\n"}});
     FakePreview fake{"a  b\n", 1, {}};
