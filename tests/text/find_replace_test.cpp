@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -162,6 +163,40 @@ TEST(FindReplace, CaseInsensitiveModesHandlePagesOfAnyLength) {
 TEST(FindReplace, KeepsNulAndHighBytesOfThePage) {
   const std::string page("a\0b\xFF" "cat\xFF", 8);
   EXPECT_EQ(FindReplaceText(page, "CAT", "dog", 0, 0), std::string("a\0b\xFF" "dog\xFF", 8));
+}
+
+}  // namespace
+}  // namespace ts2
+
+namespace ts2 {
+namespace {
+
+// A case-insensitive search looks at a large page a part at a time: matches that straddle
+// the parts, and wildcard matches that span several, come out as from a search of the whole
+// page in upper case.
+TEST(FindReplace, CaseInsensitiveMatchesAcrossTheWholeOfALargePage) {
+  // Runs of twelve b in mixed case a few x apart: more than half of the places where a part
+  // ends fall inside a run.
+  std::mt19937 random(11);
+  std::string page;
+  while (page.size() < 3'500'000) {
+    page.append(1 + random() % 10, random() % 2 == 0 ? 'x' : 'a');
+    page.append("bBbBbBbBbBbB");
+  }
+  struct Case {
+    std::string find;
+    std::int64_t wilds;
+  };
+  for (const Case& c : {Case{"BBBBBBBBBBBB", 0}, Case{"xbb", 0}, Case{"bbbbbb*bbbbbA", 1},
+                        Case{"Ab*x", 1}, Case{"*b", 1}}) {
+    const std::string upper_page = ConvertCase(page, kUpperCase);
+    const std::string upper_find = ConvertCase(c.find, kUpperCase);
+    const std::string want = c.wilds == 0
+                                 ? ReplaceLiteral(upper_page, page, upper_find, "<>")
+                                 : ReplaceWild(upper_page, page, upper_find, "<>");
+    // Compared as a whole: a failure names the pattern, not megabytes of text.
+    EXPECT_TRUE(FindReplaceText(page, c.find, "<>", 0, c.wilds) == want) << c.find;
+  }
 }
 
 }  // namespace
