@@ -11,6 +11,9 @@
 namespace ts2 {
 namespace {
 
+// The largest page buffer kept for the next page.
+constexpr std::size_t kKeptPageBuffer = std::size_t{8} << 20;
+
 void WalkTree(Tool& tool, JobHost& host, const std::string& folder, Operation operation,
               bool all_files, PageReaders* readers, const std::string& after);
 
@@ -161,6 +164,9 @@ void DoOperation(Tool& tool, JobHost& host, const std::string& path, Operation o
   } catch (const std::bad_alloc&) {
     host.ReportProblem(path, "not enough memory for this file; it is left as it was");
   }
+  // The page buffer is kept from page to page, but not at the size of an unusually large
+  // page: held on, it would stand beside every copy that a later walk makes of that page.
+  if (tool.job.PageBuffer.capacity() > kKeptPageBuffer) std::string().swap(tool.job.PageBuffer);
 }
 
 void CountFile(Tool& tool, JobHost& host) {
