@@ -10,6 +10,7 @@
 
 #include "platform/file_system.h"
 #include "platform/page_store.h"
+#include "stamps/edit_in_place.h"
 #include "stamps/stamp_values.h"
 #include "walk/caption.h"
 #include "walk/page_ending.h"
@@ -68,12 +69,10 @@ namespace {
 using RegionValueSource =
     std::function<std::string(std::string_view argument, std::string_view region)>;
 
-// ReplaceStamps, with the region handed to value too. Returns true and the new text in out
-// when a region changed; false, out untouched, when the text stays as it is.
-// changes, when given, gets every region replaced, in text order.
-bool ReplaceStampRegions(std::string_view text, std::string_view name,
-                         const RegionValueSource& value, std::string& out,
-                         std::vector<RegionChange>* changes = nullptr) {
+// The regions of name's stamps in text that value would have hold another text, as edits of
+// text, in text order; value hears of every region, changed or not.
+std::vector<TextEdit> StampRegionEdits(std::string_view text, std::string_view name,
+                                       const RegionValueSource& value) {
   const std::string opening = "<!-- " + std::string(name) + ":";
   const std::string closing = "<!-- /" + std::string(name);
   // Only the name part of the closing marker is tested; its next four characters go with it.
@@ -81,8 +80,8 @@ bool ReplaceStampRegions(std::string_view text, std::string_view name,
   ForwardFinder ends(text, kMarkerEnd);
   ForwardFinder closings(text, closing);
 
-  std::string result;
-  std::size_t copied = 0;  // the first character not yet in result
+  std::vector<TextEdit> edits;
+  std::size_t copied = 0;  // the first character after the last pair rewritten
   std::size_t search = 0;
   while ((search = FindText(text, opening, search)) != kNotFound) {
     const std::size_t o = search;
@@ -94,17 +93,46 @@ bool ReplaceStampRegions(std::string_view text, std::string_view name,
     const std::size_t k = closings.NextFrom(o);
     if (!StampPairFits(e, k)) continue;
     const std::string_view region = StampRegionText(text, e, k);
-    const std::string wanted = value(text.substr(search, e - search), region);
+    std::string wanted = value(text.substr(search, e - search), region);
     if (region == wanted) continue;
-    if (result.empty()) result.reserve(text.size() + wanted.size());
-    result.append(text.substr(copied, e + kMarkerEnd.size() - copied));
-    if (changes != nullptr) changes->push_back({result.size(), wanted.size(), std::string(region)});
-    result.append(wanted);
-    const std::string_view closing_marker = text.substr(k, closing_length);
-    result.append(closing_marker);
-    copied = k + closing_marker.size();
+    edits.push_back({e + kMarkerEnd.size(), region.size(), std::move(wanted)});
+    copied = k + text.substr(k, closing_length).size();
   }
-  if (copied == 0) return false;
+  return edits;
+}
+
+// The edits as the regions they leave in the edited text, in text order.
+std::vector<RegionChange> ChangesOf(std::string_view text, const std::vector<TextEdit>& edits) {
+  std::vector<RegionChange> changes;
+  changes.reserve(edits.size());
+  std::ptrdiff_t shift = 0;
+  for (const TextEdit& edit : edits) {
+    changes.push_back({static_cast<std::size_t>(static_cast<std::ptrdiff_t>(edit.at) + shift),
+                       edit.text.size(), std::string(text.substr(edit.at, edit.length))});
+    shift += static_cast<std::ptrdiff_t>(edit.text.size()) -
+             static_cast<std::ptrdiff_t>(edit.length);
+  }
+  return changes;
+}
+
+// ReplaceStamps, with the region handed to value too. Returns true and the new text in out
+// when a region changed; false, out untouched, when the text stays as it is. out is made at
+// its exact size, with room for headroom more bytes. changes, when given, gets every region
+// replaced, in text order.
+bool ReplaceStampRegions(std::string_view text, std::string_view name,
+                         const RegionValueSource& value, std::string& out,
+                         std::vector<RegionChange>* changes = nullptr, std::size_t headroom = 0) {
+  const std::vector<TextEdit> edits = StampRegionEdits(text, name, value);
+  if (edits.empty()) return false;
+  if (changes != nullptr) *changes = ChangesOf(text, edits);
+  std::string result;
+  result.reserve(EditedSize(text, edits) + headroom);
+  std::size_t copied = 0;
+  for (const TextEdit& edit : edits) {
+    result.append(text.substr(copied, edit.at - copied));
+    result.append(edit.text);
+    copied = edit.at + edit.length;
+  }
   result.append(text.substr(copied));
   out = std::move(result);
   return true;
@@ -159,8 +187,10 @@ Seen DateStampsStillHold(Tool& tool, JobHost& host, const std::string& path,
 
 // Returns the text that text was before changes (in its own positions, in text order).
 std::string Reverted(std::string_view text, const std::vector<RegionChange>& changes) {
+  std::size_t size = text.size();
+  for (const RegionChange& change : changes) size = size - change.length + change.was.size();
   std::string before;
-  before.reserve(text.size());
+  before.reserve(size);
   std::size_t copied = 0;
   for (const RegionChange& change : changes) {
     before.append(text.substr(copied, change.at - copied));
@@ -195,6 +225,11 @@ std::string ReplaceStamps(std::string_view text, std::string_view name,
   return out;
 }
 
+// A page held back costs the date walk that reads it the page's bytes on disk beside the text
+// it reads, as the journal's original: a larger page is written at once instead, so that no
+// walk holds more than the page as read and the text it makes of it.
+constexpr std::size_t kLargestHeldPage = std::size_t{16} << 20;
+
 // How every date stamp begins: a page without it has none for the date walks to change.
 constexpr std::string_view kDateStampOpening = "<!-- FileUpdate:";
 static_assert(kDateStampOpening.substr(5, kDateStampName.size()) == kDateStampName);
@@ -209,22 +244,23 @@ void NoteRewrite(Tool& tool, const std::string& path, const PageTimes& times) {
   NotePageRewritten(tool, path, before ? PackDate(*before) : 0, after ? PackDate(*after) : 0);
 }
 
-// The text that the second date walk would make of a page the first one changes to made, when
-// the page's stamps that name it take the day of the write and every other stamp keeps the
-// value the first walk found.
+// What the second date walk would make of a page that the first one changes to made, when the
+// page's stamps that name it take the day of the write and every other stamp keeps the value
+// the first walk found.
 struct Guess {
-  std::string text;
   std::vector<std::pair<std::string, std::string>> values;  // as the second walk asks for them
   std::vector<RegionChange> changes;                       // that lead back to made
 };
 
+// Turns made, in its own buffer, into the text the second date walk would make of it, and
+// returns the guess; returns nothing, made left as it is, when no guess is to be written.
 std::optional<Guess> GuessSecondWalk(const std::string& path, std::string_view read,
-                                     const std::string& made,
+                                     std::string& made,
                                      const std::vector<std::pair<std::string, std::string>>& values,
                                      const std::string& today_text) {
   Guess guess;
   bool known_values = true;
-  const bool differs = ReplaceStampRegions(
+  const std::vector<TextEdit> edits = StampRegionEdits(
       made, kDateStampName,
       [&](std::string_view argument, std::string_view region) {
         std::string value;
@@ -242,11 +278,12 @@ std::optional<Guess> GuessSecondWalk(const std::string& path, std::string_view r
         }
         guess.values.emplace_back(argument, value);
         return value;
-      },
-      guess.text, &guess.changes);
+      });
   // A guess that gave the page back the text it was read with would leave it unwritten, as
   // the first walk would not.
-  if (!differs || !known_values || guess.text == read) return std::nullopt;
+  if (edits.empty() || !known_values || EqualsEdited(read, made, edits)) return std::nullopt;
+  guess.changes = ChangesOf(made, edits);
+  EditInPlace(made, edits);
   return guess;
 }
 
@@ -314,31 +351,42 @@ struct StampPass {
 };
 
 // Brings every stamp of operation's name in text, the page at path's, up to date. self, when
-// given, is what the page itself is now.
+// given, is what the page itself is now. The new text goes to pass.out, or, when in_place is
+// given (the buffer text views), into that buffer itself.
 StampPass RunStampPass(Tool& tool, JobHost& host, const std::string& path, Operation operation,
-                       std::string_view text, const PathInfo* self) {
+                       std::string_view text, const PathInfo* self,
+                       std::string* in_place = nullptr) {
   const std::string_view name = StampNameOf(operation);
   StampPass pass;
-  pass.changed = ReplaceStampRegions(
-      text, name,
-      [&](std::string_view argument, std::string_view) {
-        bool names_page = false;
-        std::string value = StampValue(tool, host, path, name, argument, self, &names_page);
-        // Only a date walk's own values tell what the next date walk would find; the size walk
-        // can only tell a page that has no date stamp at all.
-        if (operation == Operation::kDateStamps) {
-          if (names_page) {
-            if (pass.today_text.empty()) {
-              const std::optional<LocalDate> today = TodaysDate();
-              pass.today_text = today ? FileDateText(*today) : std::string(kTargetNotFound);
-            }
-            pass.self_behind = pass.self_behind || value != pass.today_text;
-          }
-          pass.values.emplace_back(argument, value);
+  const RegionValueSource value_of = [&](std::string_view argument, std::string_view) {
+    bool names_page = false;
+    std::string value = StampValue(tool, host, path, name, argument, self, &names_page);
+    // Only a date walk's own values tell what the next date walk would find; the size walk
+    // can only tell a page that has no date stamp at all.
+    if (operation == Operation::kDateStamps) {
+      if (names_page) {
+        if (pass.today_text.empty()) {
+          const std::optional<LocalDate> today = TodaysDate();
+          pass.today_text = today ? FileDateText(*today) : std::string(kTargetNotFound);
         }
-        return value;
-      },
-      pass.out, &pass.changes);
+        pass.self_behind = pass.self_behind || value != pass.today_text;
+      }
+      pass.values.emplace_back(argument, value);
+    }
+    return value;
+  };
+  if (in_place != nullptr) {
+    const std::vector<TextEdit> edits = StampRegionEdits(text, name, value_of);
+    pass.changed = !edits.empty();
+    pass.changes = ChangesOf(text, edits);
+    EditInPlace(*in_place, edits);
+    return pass;
+  }
+  // A date walk's text may still be turned into its guess of the second walk, in place: the
+  // room for that is asked for now, and costs no memory until it is used.
+  const std::size_t headroom =
+      operation == Operation::kDateStamps ? text.size() / 16 + 256 : std::size_t{0};
+  pass.changed = ReplaceStampRegions(text, name, value_of, pass.out, &pass.changes, headroom);
   return pass;
 }
 
@@ -389,16 +437,17 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path,
   }
   // Stamps are brought up to date in the text the first date walk made, as the page would
   // hold it had that walk not guessed.
-  const std::string made = guessed.empty() ? std::string() : Reverted(read_text, guessed);
-  const std::string_view text =
-      guessed.empty() ? std::string_view(read_text) : std::string_view(made);
-  StampPass pass = RunStampPass(tool, host, path, operation, text, self ? &*self : nullptr);
-
   if (!guessed.empty()) {
-    EndGuessedPage(tool, host, path, *read, read_text, ending, text,
-                   pass.changed ? &pass.out : nullptr);
+    // The pass changes that text where it lies: beside the page as read, it is the one copy.
+    std::string made = Reverted(read_text, guessed);
+    const StampPass pass =
+        RunStampPass(tool, host, path, operation, made, self ? &*self : nullptr, &made);
+    EndGuessedPage(tool, host, path, *read, read_text, ending, made,
+                   pass.changed ? &made : nullptr);
     return;
   }
+  const std::string_view text = read_text;
+  StampPass pass = RunStampPass(tool, host, path, operation, text, self ? &*self : nullptr);
   if (!pass.changed) {
     if (self && SignatureSettled(*read->disk) &&
         (operation == Operation::kDateStamps || FindText(text, kDateStampOpening) == kNotFound)) {
@@ -410,7 +459,7 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path,
   }
 
   PageTimes times;
-  if (operation == Operation::kSizeStamps && remembers && self &&
+  if (operation == Operation::kSizeStamps && remembers && self && text.size() <= kLargestHeldPage &&
       FindText(pass.out, kDateStampOpening) != kNotFound) {
     // The first date walk will read the page again, and most likely change it too.
     std::string refusal;
@@ -432,7 +481,7 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path,
       tool.job.AnotherDateWalkFollows) {
     guess = GuessSecondWalk(path, text, pass.out, pass.values, pass.today_text);
   }
-  const std::string& written = guess ? guess->text : pass.out;
+  const std::string& written = pass.out;
   WritePageIfChanged(tool, host, path, *read, text, written, ending, &times);
   if (times.known && remembers &&
       (operation == Operation::kDateStamps || FindText(written, kDateStampOpening) == kNotFound)) {
