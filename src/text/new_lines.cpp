@@ -58,7 +58,9 @@ bool ConvertBreaksInto(std::string_view page, int format, std::string& out) {
   }
   if (at == std::string_view::npos) return false;
   out.clear();
-  out.reserve(page.size() + page.size() / 8);
+  // Room for the most the page can grow by, every break a lone one made a pair: it costs no
+  // memory until it is filled, where growing step by step would copy a large page whole.
+  out.reserve(sequence.size() == 2 ? 2 * page.size() : page.size());
   std::size_t copied = 0;
   for (; at != std::string_view::npos; at = finder.Next(copied)) {
     out.append(page.data() + copied, at - copied);
