@@ -51,6 +51,12 @@ FolderHandle FolderHandle::ToReach(const std::string& folder) {
   return handle;
 }
 
+FolderHandle FolderHandle::ToReach(Descriptor folder) {
+  FolderHandle handle;
+  handle.reach_ = std::move(folder);
+  return handle;
+}
+
 FolderHandle FolderHandle::ToList(const std::string& folder) {
   FolderHandle handle;
   handle.list_ = opendir(folder.empty() ? "/" : folder.c_str());

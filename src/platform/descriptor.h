@@ -59,6 +59,9 @@ class FolderHandle {
   // Opens folder ("" is the top folder) to reach its entries by name; needs no read
   // permission on it. IsOpen() is false when that fails, and errno says why.
   static FolderHandle ToReach(const std::string& folder);
+  // Reaches the entries of the folder open at folder (O_PATH will do), whose descriptor it
+  // takes over.
+  static FolderHandle ToReach(Descriptor folder);
   // Opens folder ("" is the top folder) to list its entries. IsOpen() is false when that
   // fails, and errno says why.
   static FolderHandle ToList(const std::string& folder);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/beneath.h"
 #include "platform/content_hash.h"
 #include "platform/descriptor.h"
 #include "platform/error_text.h"
@@ -19,9 +20,37 @@ namespace {
 constexpr std::string_view kKeptStartChanged =
     "changed since in bytes that the command left as they were, which the journal does not hold";
 
-// Overwrites the file at path with bytes, durably, keeping the file and so all its names.
-std::string OverwriteInPlace(const std::string& path, const std::string& bytes) {
-  Descriptor fd(open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+// Returns the last name of path.
+std::string LeafOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The page of a record reached beneath the site's top folder: its folder, opened without a link
+// in any component, and its name there.
+struct PagePlace {
+  Descriptor folder;
+  std::string name;
+};
+
+// Returns an empty text when the page at path is reached beneath top as path names it, and puts
+// its place into place; else why not.
+std::string PlaceOf(const SiteTop& top, const std::string& path, std::string_view not_done,
+                    PagePlace& place) {
+  if (!top.Reaches(path)) return OutsideText(not_done);
+  place.folder = top.OpenFolderOf(path, place.name);
+  if (!place.folder.IsOpen()) {
+    return LeavesTheFolder(errno) ? OutsideText(not_done)
+                                  : "cannot reach the folder: " + ErrorText(errno);
+  }
+  return {};
+}
+
+// Overwrites the file name in the folder open at dir with bytes, durably, keeping the file and
+// so all its names.
+std::string OverwriteInPlace(int dir, const std::string& name, const std::string& bytes) {
+  Descriptor fd(
+      openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd.IsOpen()) return "cannot write: " + ErrorText(errno);
   std::string error = WriteAllAt(fd.Get(), bytes, 0);
   if (error.empty() && ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0) {
@@ -29,6 +58,56 @@ std::string OverwriteInPlace(const std::string& path, const std::string& bytes) 
   }
   if (error.empty() && fdatasync(fd.Get()) != 0) error = ErrorText(errno);
   return error.empty() ? error : "cannot write: " + error;
+}
+
+// Replaces the file name (status old) in the folder open at dir by bytes through the temporary
+// file temporary beside it, which a journal recorded and which must not exist: made, written,
+// given the old file's owner and mode, made durable, and renamed over it.
+std::string ReplaceByRenameAt(int dir, const std::string& name, const struct stat& old,
+                              const std::string& bytes, const std::string& temporary) {
+  Descriptor fd(openat(dir, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       0600));
+  if (!fd.IsOpen()) return "cannot create a temporary file: " + ErrorText(errno);
+  std::string error = WriteAll(fd.Get(), bytes);
+  if (error.empty()) {
+    // chown may fail for an ordinary user; the page then belongs to whoever runs the tool.
+    if (fchown(fd.Get(), old.st_uid, old.st_gid) != 0) {
+      (void)fchown(fd.Get(), static_cast<uid_t>(-1), old.st_gid);
+    }
+    if (fchmod(fd.Get(), old.st_mode & 07777) != 0) error = ErrorText(errno);
+  }
+  if (error.empty() && fdatasync(fd.Get()) != 0) error = ErrorText(errno);
+  if (const int err = fd.Close(); err != 0 && error.empty()) error = ErrorText(err);
+  if (error.empty() && renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) {
+    error = ErrorText(errno);
+  }
+  if (!error.empty()) {
+    unlinkat(dir, temporary.c_str(), 0);
+    return "cannot write: " + error;
+  }
+  return {};
+}
+
+// Gives the file name in the folder open at dir the mode and time of record, where they differ
+// from those of st (all of them, without st).
+std::string SetModeAndTime(int dir, const std::string& name, const Record& record,
+                           const struct stat* st) {
+  const auto mode = static_cast<mode_t>(record.mode & 07777);
+  if ((st == nullptr || (st->st_mode & 07777) != mode) &&
+      fchmodat(dir, name.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) {
+    return "cannot set the mode: " + ErrorText(errno);
+  }
+  if (st != nullptr && st->st_mtim.tv_sec == record.mtime_sec &&
+      st->st_mtim.tv_nsec == record.mtime_nsec) {
+    return {};
+  }
+  const timespec times[2] = {
+      {0, UTIME_OMIT},
+      {static_cast<time_t>(record.mtime_sec), static_cast<long>(record.mtime_nsec)}};
+  if (utimensat(dir, name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+    return "cannot set the modification time: " + ErrorText(errno);
+  }
+  return {};
 }
 
 }  // namespace
@@ -167,52 +246,71 @@ std::string StateBeforeChanges(int journal_fd, const std::vector<FileChange>& ch
   return {};
 }
 
-bool RestoresInPlace(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return st.st_nlink > 1 || !FolderWriteRefusal(FolderOfPath(path)).empty();
-}
-
-std::string RestoreBytes(const Record& record, const std::string& bytes,
+std::string RestoreBytes(const SiteTop& top, const Record& record, const std::string& bytes,
                          const std::string& temporary) {
-  struct stat st {};
-  const bool is_file = lstat(record.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  // Asked before the page is made writable: a page the folder keeps is written as it stands.
-  const bool in_place = is_file && RestoresInPlace(record.path);
-  if (is_file) {
-    // The page as it stands keeps its place; write permission is ours to give back.
-    chmod(record.path.c_str(), static_cast<mode_t>(record.mode & 07777) | S_IWUSR);
+  PagePlace place;
+  if (std::string refusal = PlaceOf(top, record.path, "not restored", place); !refusal.empty()) {
+    return refusal;
   }
-  if (std::string error = in_place ? OverwriteInPlace(record.path, bytes)
-                                   : ReplaceByRename(record.path, bytes, temporary);
+  const int dir = place.folder.Get();
+  const char* name = place.name.c_str();
+  struct stat st {};
+  if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? "no longer exists; not restored" : "cannot write: " + ErrorText(errno);
+  }
+  if (!S_ISREG(st.st_mode)) return "not a regular file; not restored";
+  // Asked before the page is made writable: a page the folder keeps is written as it stands.
+  const bool in_place = st.st_nlink > 1 || !FolderWriteRefusal(FolderOfPath(record.path)).empty();
+  // The page as it stands keeps its place; write permission is ours to give back.
+  fchmodat(dir, name, static_cast<mode_t>(record.mode & 07777) | S_IWUSR, AT_SYMLINK_NOFOLLOW);
+  struct stat as_old = st;
+  as_old.st_mode = static_cast<mode_t>(record.mode);
+  if (std::string error =
+          in_place ? OverwriteInPlace(dir, place.name, bytes)
+                   : ReplaceByRenameAt(dir, place.name, as_old, bytes, LeafOf(temporary));
       !error.empty()) {
     return error;
   }
-  if (chmod(record.path.c_str(), static_cast<mode_t>(record.mode & 07777)) != 0) {
-    return "cannot set the mode: " + ErrorText(errno);
+  return SetModeAndTime(dir, place.name, record, nullptr);
+}
+
+std::string RestoreModeAndTime(const SiteTop& top, const Record& record) {
+  PagePlace place;
+  if (std::string refusal = PlaceOf(top, record.path, "its time not given back", place);
+      !refusal.empty()) {
+    return refusal;
   }
-  const timespec times[2] = {
-      {0, UTIME_OMIT},
-      {static_cast<time_t>(record.mtime_sec), static_cast<long>(record.mtime_nsec)}};
-  if (utimensat(AT_FDCWD, record.path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
-    return "cannot set the modification time: " + ErrorText(errno);
+  struct stat st {};
+  if (fstatat(place.folder.Get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(st.st_mode)) {
+    return {};
+  }
+  return SetModeAndTime(place.folder.Get(), place.name, record, &st);
+}
+
+std::string SetModeBeneath(const SiteTop& top, const std::string& path, mode_t mode) {
+  PagePlace place;
+  if (std::string refusal = PlaceOf(top, path, "its mode not set", place); !refusal.empty()) {
+    return refusal;
+  }
+  if (fchmodat(place.folder.Get(), place.name.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) {
+    return "cannot set the mode: " + ErrorText(errno);
   }
   return {};
 }
 
-std::string RestoreModeAndTime(const Record& record) {
-  struct stat st {};
-  if (lstat(record.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  const auto mode = static_cast<mode_t>(record.mode & 07777);
-  if ((st.st_mode & 07777) != mode && chmod(record.path.c_str(), mode) != 0) {
-    return "cannot set the mode: " + ErrorText(errno);
+std::string RemoveBeneath(const SiteTop& top, const std::string& path, bool only_a_file) {
+  PagePlace place;
+  if (std::string refusal = PlaceOf(top, path, "not removed", place); !refusal.empty()) {
+    return refusal;
   }
-  if (st.st_mtim.tv_sec == record.mtime_sec && st.st_mtim.tv_nsec == record.mtime_nsec) return {};
-  const timespec times[2] = {
-      {0, UTIME_OMIT},
-      {static_cast<time_t>(record.mtime_sec), static_cast<long>(record.mtime_nsec)}};
-  if (utimensat(AT_FDCWD, record.path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
-    return "cannot set the modification time: " + ErrorText(errno);
+  struct stat st {};
+  if (fstatat(place.folder.Get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? std::string() : "cannot remove: " + ErrorText(errno);
+  }
+  if (only_a_file && !S_ISREG(st.st_mode)) return "not a regular file; not removed";
+  if (unlinkat(place.folder.Get(), place.name.c_str(), 0) != 0) {
+    return "cannot remove: " + ErrorText(errno);
   }
   return {};
 }
@@ -234,10 +332,18 @@ void FolderTimes::KeepFromBefore(const Record& folder) {
   }
 }
 
-void FolderTimes::GiveBack(std::vector<PageProblem>& problems) const {
+void FolderTimes::GiveBack(const SiteTop& top, std::vector<PageProblem>& problems) const {
   for (const auto& [folder, time] : times_) {
     const timespec times[2] = {{0, UTIME_OMIT}, time};
-    if (utimensat(AT_FDCWD, folder.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+    // Dated through the folder itself, opened beneath the top folder without a link.
+    const Descriptor fd = top.Reaches(folder) ? top.Open(folder, O_RDONLY | O_DIRECTORY)
+                                              : Descriptor();
+    if (!fd.IsOpen()) {
+      problems.push_back({folder, LeavesTheFolder(errno) || !top.Reaches(folder)
+                                      ? OutsideText("its time not given back")
+                                      : "cannot give the folder its time back: " +
+                                            ErrorText(errno)});
+    } else if (futimens(fd.Get(), times) != 0) {
       problems.push_back({folder, "cannot give the folder its time back: " + ErrorText(errno)});
     }
   }

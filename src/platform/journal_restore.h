@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/beneath.h"
 #include "platform/journal_format.h"
 #include "platform/page_store.h"
 
@@ -68,23 +69,29 @@ std::string StateBefore(int journal_fd, const FileChange& change, std::string_vi
 std::string StateBeforeChanges(int journal_fd, const std::vector<FileChange>& changes,
                                FileState now, std::string& out);
 
-// Returns true when the file at path gets its bytes back in place rather than through a new
-// file and a rename: a file with several names, so that the names stay one file, and a file
-// whose folder refuses new files (read-only) while the file itself can be written.
-bool RestoresInPlace(const std::string& path);
-
-// Gives path bytes, and the mode and time of record, replacing it whole, or in place where
-// RestoresInPlace says; only a rollback writes one in place here, and a rollback cut short runs
-// again at the next start (undo goes through a journal of its own for them). A whole
-// replacement goes through the temporary file named temporary, which a journal recorded (see
-// ReplaceThroughTemporary). Returns an empty text on success, else what failed.
-std::string RestoreBytes(const Record& record, const std::string& bytes,
+// Gives path bytes, and the mode and time of record, replacing it whole, or in place where the
+// file has several names (so that they stay one file) or its folder refuses new files
+// (read-only) while the file itself can be written; only a rollback writes one in place here,
+// and a rollback cut short runs again at the next start (undo goes through a journal of its own for them). A whole
+// replacement goes through the temporary file named temporary, which a journal recorded. The
+// page is reached beneath top without a link, and only when its path names that very file;
+// one that does not is named and not written. Returns an empty text on success, else what
+// failed.
+std::string RestoreBytes(const SiteTop& top, const Record& record, const std::string& bytes,
                          const std::string& temporary);
 
 // Gives the page at record.path the mode and modification time it had before record's change,
-// where they differ, and leaves its bytes alone. Returns an empty text on success, else what
-// failed.
-std::string RestoreModeAndTime(const Record& record);
+// where they differ, and leaves its bytes alone; reached as RestoreBytes reaches it. Returns an
+// empty text on success, else what failed.
+std::string RestoreModeAndTime(const SiteTop& top, const Record& record);
+
+// Gives the file at path mode, reached as RestoreBytes reaches it. Returns an empty text on
+// success, else what failed.
+std::string SetModeBeneath(const SiteTop& top, const std::string& path, mode_t mode);
+
+// Removes the file at path (only a regular file, when only_a_file), reached as RestoreBytes
+// reaches it. Returns an empty text on success or when nothing is there, else what failed.
+std::string RemoveBeneath(const SiteTop& top, const std::string& path, bool only_a_file);
 
 // The times of the folders in which a rollback or an undo adds, removes or renames names (a
 // restore through a temporary file does both), kept from before its first change there and
@@ -97,8 +104,9 @@ class FolderTimes {
   // command, when it still has the time the command left it with; otherwise the time it has
   // now.
   void KeepFromBefore(const Record& folder);
-  // Gives every folder kept its time; a folder that cannot be dated is a problem.
-  void GiveBack(std::vector<PageProblem>& problems) const;
+  // Gives every folder kept its time, each reached beneath top; a folder that cannot be dated
+  // is a problem.
+  void GiveBack(const SiteTop& top, std::vector<PageProblem>& problems) const;
 
  private:
   std::map<std::string, timespec> times_;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/beneath.h"
 #include "platform/error_text.h"
 #include "platform/file_system.h"
 #include "platform/journal_format.h"
@@ -58,8 +59,9 @@ struct RollBackCounts {
 // are saved aside first. Returns false when the file is neither back nor its bytes before
 // saved aside and named: the journal must then stay, for the next start to try again.
 bool RollBackFile(int fd, std::int64_t& whole_end, const std::string& journal_name,
-                  const std::string& path, const FileChange& change, const FileState& now,
-                  RollBackCounts& counts, FolderTimes& folder_times, JournalReport& report) {
+                  const SiteTop& top, const std::string& path, const FileChange& change,
+                  const FileState& now, RollBackCounts& counts, FolderTimes& folder_times,
+                  JournalReport& report) {
   const Record& first = change.First();
   const bool created = first.kind == RecordKind::kListPageCreated;
   // Only the last change can have been cut short: the page had what that change started from.
@@ -82,7 +84,7 @@ bool RollBackFile(int fd, std::int64_t& whole_end, const std::string& journal_na
   std::string error;
   folder_times.Keep(FolderOfPath(path));
   if (created) {
-    if (unlink(path.c_str()) != 0) error = "cannot remove: " + ErrorText(errno);
+    error = RemoveBeneath(top, path, true);
     if (error.empty()) ++counts.removed;
   } else {
     // The temporary file a restore may go through is journaled first, in the journal being
@@ -92,7 +94,7 @@ bool RollBackFile(int fd, std::int64_t& whole_end, const std::string& journal_na
     note.path = TemporaryNameBeside(path);
     error = AppendRecordAt(fd, whole_end, RecordKind::kTemporary, RecordFields(note));
     if (!error.empty()) error = "cannot journal a temporary file: " + error;
-    if (error.empty()) error = RestoreBytes(first, original, note.path);
+    if (error.empty()) error = RestoreBytes(top, first, original, note.path);
     if (error.empty()) ++counts.restored;
   }
   if (error.empty()) {
@@ -117,7 +119,8 @@ bool RollBackFile(int fd, std::int64_t& whole_end, const std::string& journal_na
 
 // Removes the temporary files that the journal's command recorded before it made them and
 // left behind; a file of another name, or one that is no regular file, is never touched.
-void RemoveRecordedTemporaries(const JournalData& data, FolderTimes& folder_times) {
+void RemoveRecordedTemporaries(const SiteTop& top, const JournalData& data,
+                               FolderTimes& folder_times) {
   for (const Record& record : data.records) {
     // The new link of a re-pointing, made and cut short before it took the old one's place;
     // a re-pointing is otherwise left as it is, as the command's renames are, for undo.
@@ -133,7 +136,7 @@ void RemoveRecordedTemporaries(const JournalData& data, FolderTimes& folder_time
     struct stat st {};
     if (lstat(record.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     folder_times.Keep(FolderOfPath(record.path));
-    unlink(record.path.c_str());
+    (void)RemoveBeneath(top, record.path, true);
   }
 }
 
@@ -145,9 +148,18 @@ bool RollBack(int fd, std::int64_t& whole_end, const std::string& name, const Jo
   RollBackCounts counts;
   FolderTimes folder_times;
   bool done = true;
-  RemoveRecordedTemporaries(data, folder_times);
+  // Every file is reached beneath the site's top folder, opened at its real path without a link:
+  // a folder swapped for a link since the crash leads no restore out of the site.
+  const SiteTop top = SiteTop::AtRealPath(data.site);
+  RemoveRecordedTemporaries(top, data, folder_times);
   for (const auto& [path, file] : RecordsByFile(data)) {
     if (file.changes.empty()) continue;
+    if (!top.Reaches(path)) {
+      report.problems.push_back(
+          {path, OutsideText("not restored; tried again at the next start")});
+      done = false;
+      continue;
+    }
     const FileState now = StateOf(path);
     const Record& last = file.changes.back().Last();
     if (InAKnownState(now, file)) {
@@ -155,19 +167,19 @@ bool RollBack(int fd, std::int64_t& whole_end, const std::string& name, const Jo
       // to its length does): a page that holds what its last change started from gets that
       // change's time and mode back as well.
       if (IsPageChange(last) && Matches(now, last.original_length, last.original_hash)) {
-        if (std::string error = RestoreModeAndTime(last); !error.empty()) {
+        if (std::string error = RestoreModeAndTime(top, last); !error.empty()) {
           report.problems.push_back({path, error});
         }
       }
       continue;
     }
     if (last.kind == RecordKind::kListPageCreated && !now.exists) continue;
-    if (!RollBackFile(fd, whole_end, name, path, file.changes.back(), now, counts, folder_times,
-                      report)) {
+    if (!RollBackFile(fd, whole_end, name, top, path, file.changes.back(), now, counts,
+                      folder_times, report)) {
       done = false;
     }
   }
-  folder_times.GiveBack(report.problems);
+  folder_times.GiveBack(top, report.problems);
   const std::string rolled = done ? "rolled back the unfinished " : "rolled back in part the unfinished ";
   report.lines.push_back(rolled + data.command + " of " + data.site + " started " +
                          TimeText(data.started_ns) + ": " + Plural(counts.restored, "page") +

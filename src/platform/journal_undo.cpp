@@ -1,5 +1,6 @@
 #include "platform/journal_undo.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/beneath.h"
 #include "platform/error_text.h"
 #include "platform/file_system.h"
 #include "platform/journal_format.h"
@@ -109,10 +111,15 @@ struct Restore {
 // Checks every file and name before anything changes, for all or nothing: a file the command
 // gave a state it no longer holds, or a name taken since, is a problem. Returns the files to
 // give back.
-std::vector<Restore> CheckUndo(const UndoPlan& plan, JournalReport& report) {
+std::vector<Restore> CheckUndo(const UndoPlan& plan, const SiteTop& top, JournalReport& report) {
   std::vector<Restore> restores;
   for (const auto& [path, file] : plan.files) {
     if (file.first == nullptr) continue;
+    // Reached beneath the site's top folder as path names it, or not at all.
+    if (!top.Reaches(path)) {
+      report.problems.push_back({path, OutsideText("nothing undone")});
+      continue;
+    }
     FileState now = StateOf(path);
     if (file.created && !now.exists) continue;
     bool ours = false;
@@ -138,6 +145,10 @@ std::vector<Restore> CheckUndo(const UndoPlan& plan, JournalReport& report) {
   for (const Record* rename : plan.renames) {
     std::string from = JoinPath(rename->path, rename->from);
     std::string to = JoinPath(rename->path, rename->to);
+    if (!top.Reaches(from) || !top.Reaches(to)) {
+      report.problems.push_back({to, OutsideText("nothing undone")});
+      continue;
+    }
     struct stat st {};
     bool from_there = lstat(from.c_str(), &st) == 0;
     bool to_there = lstat(to.c_str(), &st) == 0;
@@ -152,9 +163,10 @@ std::vector<Restore> CheckUndo(const UndoPlan& plan, JournalReport& report) {
 
 // Has journal write bytes over the file of record in place, with record's time; the caller
 // gives it record's mode once it is written.
-std::string QueueInPlace(JournaledStore& journal, const Record& record, const std::string& bytes) {
+std::string QueueInPlace(JournaledStore& journal, const SiteTop& top, const Record& record,
+                         const std::string& bytes) {
   // The page as it stands keeps its place; write permission is ours to give back.
-  chmod(record.path.c_str(), static_cast<mode_t>(record.mode & 07777) | S_IWUSR);
+  (void)SetModeBeneath(top, record.path, static_cast<mode_t>(record.mode & 07777) | S_IWUSR);
   PageWriteOptions as_before;
   as_before.mtime_ns = record.mtime_sec * 1'000'000'000 + record.mtime_nsec;
   as_before.in_place = true;
@@ -185,13 +197,13 @@ struct InPlaceWrites {
 
 // Gives one file back the bytes, mode and time it had before the command, or removes the list
 // page the command created.
-void RestoreFile(int journal_fd, const FilePlan& file, InPlaceWrites& in_place,
-                 UndoCounts& counts, JournalReport& report) {
+void RestoreFile(int journal_fd, const SiteTop& top, const FilePlan& file,
+                 InPlaceWrites& in_place, UndoCounts& counts, JournalReport& report) {
   const Record* record = file.first;
   std::string original;
   if (record->kind == RecordKind::kListPageCreated) {
-    if (unlink(record->path.c_str()) != 0) {
-      report.problems.push_back({record->path, "cannot remove: " + ErrorText(errno)});
+    if (std::string error = RemoveBeneath(top, record->path, true); !error.empty()) {
+      report.problems.push_back({record->path, error});
     } else {
       ++counts.removed;
     }
@@ -200,12 +212,12 @@ void RestoreFile(int journal_fd, const FilePlan& file, InPlaceWrites& in_place,
              !error.empty()) {
     report.problems.push_back({record->path, error});
   } else if (in_place.journal) {
-    if (error = QueueInPlace(*in_place.journal, *record, original); !error.empty()) {
+    if (error = QueueInPlace(*in_place.journal, top, *record, original); !error.empty()) {
       report.problems.push_back({record->path, error});
     } else {
       in_place.queued.push_back(record);
     }
-  } else if (error = RestoreBytes(*record, original, in_place.temporaries[record->path]);
+  } else if (error = RestoreBytes(top, *record, original, in_place.temporaries[record->path]);
              !error.empty()) {
     report.problems.push_back({record->path, error});
   } else {
@@ -214,15 +226,18 @@ void RestoreFile(int journal_fd, const FilePlan& file, InPlaceWrites& in_place,
 }
 
 // Writes the pages queued in place, then gives each its mode.
-void FinishInPlace(InPlaceWrites& in_place, UndoCounts& counts, JournalReport& report) {
+void FinishInPlace(InPlaceWrites& in_place, const SiteTop& top, UndoCounts& counts,
+                   JournalReport& report) {
   if (!in_place.journal) return;
   std::vector<PageProblem> problems = in_place.journal->Discard();
   for (const Record* record : in_place.queued) {
     bool failed = false;
     for (const PageProblem& problem : problems) failed = failed || problem.path == record->path;
     if (failed) continue;
-    if (chmod(record->path.c_str(), static_cast<mode_t>(record->mode & 07777)) != 0) {
-      report.problems.push_back({record->path, "cannot set the mode: " + ErrorText(errno)});
+    if (std::string error =
+            SetModeBeneath(top, record->path, static_cast<mode_t>(record->mode & 07777));
+        !error.empty()) {
+      report.problems.push_back({record->path, error});
     } else {
       ++counts.restored;
     }
@@ -247,13 +262,20 @@ void UndoLinkTargets(const UndoPlan& plan, UndoCounts& counts, JournalReport& re
 }
 
 // Gives back every name the command changed, the newest change first.
-void UndoRenames(const UndoPlan& plan, UndoCounts& counts, JournalReport& report) {
+void UndoRenames(const UndoPlan& plan, const SiteTop& top, UndoCounts& counts,
+                 JournalReport& report) {
   for (auto rename = plan.renames.rbegin(); rename != plan.renames.rend(); ++rename) {
     const Record& record = **rename;
     std::string from = JoinPath(record.path, record.from);
     struct stat st {};
     if (lstat(from.c_str(), &st) == 0) continue;
-    if (std::string error = RenameInFolder(record.path, record.to, record.from); !error.empty()) {
+    // In the folder as reached beneath the top folder without a link.
+    Descriptor dir = top.Open(record.path, O_PATH | O_DIRECTORY);
+    const int err = errno;
+    const FolderRename back(record.path, std::move(dir), record.to, record.from,
+                            LeavesTheFolder(err) ? OutsideText("not renamed")
+                                                 : "cannot reach the folder: " + ErrorText(err));
+    if (std::string error = back.Refusal().empty() ? back.Make() : back.Refusal(); !error.empty()) {
       report.problems.push_back({JoinPath(record.path, record.to), error});
     } else {
       ++counts.renamed;
@@ -275,7 +297,10 @@ JournalReport UndoLastCommand(const std::string& site_root) {
   ChosenJournal chosen;
   if (!ChooseJournal(site_root, chosen, report)) return report;
   const UndoPlan plan = PlanOf(chosen.data);
-  const std::vector<Restore> restores = CheckUndo(plan, report);
+  // Every file is reached beneath the site's top folder, opened at its real path without a
+  // link: a folder swapped for a link since the command leads no undo out of the site.
+  const SiteTop top = SiteTop::AtRealPath(chosen.data.site);
+  const std::vector<Restore> restores = CheckUndo(plan, top, report);
   if (!report.problems.empty()) return report;
 
   // Folders get back the times they had before the command where it changed names in them
@@ -302,15 +327,15 @@ JournalReport UndoLastCommand(const std::string& site_root) {
   UndoCounts counts;
   for (const Restore& restore : restores) {
     if (!restore.as_before) {
-      RestoreFile(chosen.fd.Get(), *restore.file, in_place, counts, report);
+      RestoreFile(chosen.fd.Get(), top, *restore.file, in_place, counts, report);
     }
   }
-  FinishInPlace(in_place, counts, report);
+  FinishInPlace(in_place, top, counts, report);
   // A link re-pointed has its record under the name it had after the command's renames.
   UndoLinkTargets(plan, counts, report);
-  UndoRenames(plan, counts, report);
+  UndoRenames(plan, top, counts, report);
   const bool undone = report.problems.empty();
-  folder_times.GiveBack(report.problems);
+  folder_times.GiveBack(top, report.problems);
   if (undone) unlink(chosen.path.c_str());
   report.lines.push_back("undid the " + chosen.data.command + " of " + chosen.data.site +
                          " started " + TimeText(chosen.data.started_ns) + ": " +

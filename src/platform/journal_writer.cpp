@@ -40,9 +40,7 @@ std::unique_ptr<JournaledStore> StartJournal(const std::string& site_root,
 }
 
 JournalWriter::JournalWriter(const std::string& site_root, std::string_view command)
-    : site_root_(RealPath(site_root)),
-      given_root_(site_root),
-      top_(open(site_root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+    : site_root_(RealPath(site_root)), top_(site_root) {
   std::string folder = SiteJournalFolder(site_root_);
   if (!MakeFolders(folder)) {
     error_ = "cannot make the journal folder " + folder + ": " + ErrorText(errno);
@@ -52,17 +50,11 @@ JournalWriter::JournalWriter(const std::string& site_root, std::string_view comm
 }
 
 std::string JournalWriter::OutsideRefusal(const std::string& path, const struct stat& st) const {
-  constexpr std::string_view kOutside =
-      "lies outside the site as it was opened at the start (a folder on its path is a link, or "
-      "was moved); not rewritten";
-  if (!top_.IsOpen() || given_root_.empty()) return std::string(kOutside);
-  const std::string prefix = given_root_.back() == '/' ? given_root_ : given_root_ + "/";
-  if (!path.starts_with(prefix)) return std::string(kOutside);
-  Descriptor page = OpenBeneath(top_.Get(), path.substr(prefix.size()), O_PATH);
+  Descriptor page = top_.Open(path, O_PATH);
   struct stat beneath {};
   if (!page.IsOpen() || fstat(page.Get(), &beneath) != 0 || beneath.st_dev != st.st_dev ||
       beneath.st_ino != st.st_ino) {
-    return std::string(kOutside);
+    return OutsideText("not rewritten");
   }
   return {};
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/beneath.h"
 #include "platform/file_system.h"
 #include "platform/held_pages.h"
 #include "platform/journal_file.h"
@@ -70,6 +71,8 @@ class JournalWriter final : public JournaledStore {
   // Writes what is queued, then records the page's original bytes, or that the command
   // creates it.
   std::string NoteListPageOpen(const std::string& path) override;
+  // Opens the list page beneath the top folder as PageStore says.
+  Descriptor OpenListPageToWrite(const std::string& path, int flags, std::string& error) override;
   // Records the list page's length and hash, so that undo knows it is the command's.
   void NoteListPageClosed(const std::string& path, std::int64_t length,
                           std::uint64_t hash) override;
@@ -190,10 +193,9 @@ class JournalWriter final : public JournaledStore {
   std::optional<OpenListPage> open_list_;
 
   std::string site_root_;
-  // The site's top folder as the command opened it at its start, and the name it was given
-  // by: every page written is found beneath it without a link.
-  std::string given_root_;
-  Descriptor top_;
+  // The site's top folder as the command opened it at its start, by the name it was given:
+  // every page, list page and name the command writes is found beneath it without a link.
+  SiteTop top_;
   std::string error_;
   bool finished_ = false;
   bool kept_ = false;

@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <set>
+#include <string_view>
+#include <utility>
 
+#include "platform/beneath.h"
 #include "platform/content_hash.h"
 #include "platform/descriptor.h"
 #include "platform/error_text.h"
@@ -18,6 +22,12 @@
 #include "platform/write_checks.h"
 
 namespace ts2 {
+namespace {
+
+constexpr std::string_view kNoLongerJournaled =
+    "is no longer the file journaled (moved, or replaced by another program); not written";
+
+}  // namespace
 
 std::string JournalWriter::NoteListPageOpen(const std::string& path) {
   WriteHeld();
@@ -79,12 +89,50 @@ void JournalWriter::NoteListPageLength(const std::string& path, std::int64_t len
   if (open_list_ && open_list_->path == path) open_list_->length = length;
 }
 
+Descriptor JournalWriter::OpenListPageToWrite(const std::string& path, int flags,
+                                              std::string& error) {
+  const bool known = open_list_ && open_list_->path == path;
+  const bool created = known && open_list_->created;
+  // A page the command makes is made new, never another file that took its name since; a page
+  // it overwrites is the very one journaled.
+  Descriptor fd = top_.Open(path, created ? flags | O_EXCL : flags & ~O_CREAT, 0666);
+  if (!fd.IsOpen()) {
+    const int err = errno;
+    if (LeavesTheFolder(err)) {
+      error = OutsideText("not written");
+    } else if (created && err == EEXIST) {
+      error = "another file took its name while the command ran; not written";
+    } else if (!created && err == ENOENT) {
+      error = std::string(kNoLongerJournaled);
+    } else {
+      error = "cannot create: " + ErrorText(err);
+    }
+    return fd;
+  }
+  struct stat st {};
+  if (!created && (!known || fstat(fd.Get(), &st) != 0 || IdOfStat(st) != open_list_->id)) {
+    error = std::string(kNoLongerJournaled);
+    return Descriptor();
+  }
+  return fd;
+}
+
 std::string JournalWriter::RestoreListPage(const std::string& path, int fd) {
   if (!open_list_ || open_list_->path != path) return "its old bytes are not kept";
   OpenListPage page = std::move(*open_list_);
   open_list_.reset();
   if (page.created) {
-    if (unlink(path.c_str()) != 0) return "cannot remove: " + ErrorText(errno);
+    // Removed beneath the top folder, and only while the name is still the page made.
+    std::string name;
+    const Descriptor folder = top_.OpenFolderOf(path, name);
+    struct stat made {};
+    struct stat named {};
+    if (!folder.IsOpen() || fstat(fd, &made) != 0 ||
+        fstatat(folder.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        made.st_dev != named.st_dev || made.st_ino != named.st_ino) {
+      return "cannot remove: no longer the page made";
+    }
+    if (unlinkat(folder.Get(), name.c_str(), 0) != 0) return "cannot remove: " + ErrorText(errno);
     return {};
   }
   // The old bytes go back over the blocks the page still has: no room is needed for them.
@@ -101,7 +149,12 @@ std::string JournalWriter::RestoreListPage(const std::string& path, int fd) {
 
 std::string JournalWriter::RenameInFolder(const std::string& folder, const std::string& old_name,
                                           const std::string& new_name) {
-  const FolderRename rename(folder, old_name, new_name);
+  // The folder as reached beneath the top folder: one swapped for a link leads no rename out.
+  Descriptor dir = top_.Open(folder, O_PATH | O_DIRECTORY);
+  const int err = errno;
+  const FolderRename rename(folder, std::move(dir), old_name, new_name,
+                            LeavesTheFolder(err) ? OutsideText("not renamed")
+                                                 : "cannot reach the folder: " + ErrorText(err));
   if (!rename.Refusal().empty()) return rename.Refusal();
   if (!rename.Needed()) return {};
   if (std::string error = NoteRename(folder, old_name, new_name); !error.empty()) {
@@ -128,7 +181,12 @@ std::vector<std::string> JournalWriter::RenameEach(const std::vector<NameChange>
       errors[i] = "not renamed: a file named " + change.new_name + " already exists";
       continue;
     }
-    renames[i].emplace(change.folder, change.old_name, change.new_name);
+    // The folder as reached beneath the top folder: one swapped for a link leads no rename out.
+    Descriptor dir = top_.Open(change.folder, O_PATH | O_DIRECTORY);
+    const int err = errno;
+    renames[i].emplace(change.folder, std::move(dir), change.old_name, change.new_name,
+                       LeavesTheFolder(err) ? OutsideText("not renamed")
+                                            : "cannot reach the folder: " + ErrorText(err));
     if (!renames[i]->Refusal().empty()) {
       errors[i] = renames[i]->Refusal();
       renames[i].reset();

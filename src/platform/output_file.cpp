@@ -40,8 +40,9 @@ std::string OutputFile::Open(PageStore& store, const std::string& target) {
   written_ = 0;
   in_place_ = store.KeepsListPageAtHand();
   const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | (in_place_ ? 0 : O_TRUNC);
-  fd_ = Descriptor(open(target.c_str(), flags, 0666));
-  if (!fd_.IsOpen()) return "cannot create: " + ErrorText(errno);
+  std::string error;
+  fd_ = store.OpenListPageToWrite(target, flags, error);
+  if (!fd_.IsOpen()) return error;
   // Dated from its opening on, as an emptied page would be.
   if (in_place_) (void)futimens(fd_.Get(), nullptr);
   return {};

@@ -1,6 +1,18 @@
 #include "platform/page_store.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "platform/error_text.h"
+
 namespace ts2 {
+
+Descriptor PageStore::OpenListPageToWrite(const std::string& path, int flags, std::string& error) {
+  Descriptor fd(open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd.IsOpen()) error = "cannot create: " + ErrorText(errno);
+  return fd;
+}
 
 bool PageStore::HoldPage(const std::string&, const FileSignature&, std::size_t,
                          std::vector<TextEdit>, std::string_view, PageTimes*,

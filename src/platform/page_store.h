@@ -127,6 +127,12 @@ class PageStore {
   // Before a list page at path is created or emptied: what the store must know to give it
   // back. Returns an empty text on success, else what failed; the page is then not written.
   virtual std::string NoteListPageOpen(const std::string& path) = 0;
+  // Opens the list page at path for writing with flags, once NoteListPageOpen has heard of it.
+  // Where the store holds the site's top folder, the page is opened beneath it without a link,
+  // and only as the file the store heard of: made new (never another file that took its name
+  // since), or the very file it found there. Returns the descriptor, not open on failure with
+  // error saying why.
+  virtual Descriptor OpenListPageToWrite(const std::string& path, int flags, std::string& error);
   // After a list page was written whole, with its length and hash.
   virtual void NoteListPageClosed(const std::string& path, std::int64_t length,
                                   std::uint64_t hash) = 0;

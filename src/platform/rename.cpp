@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 #include <string_view>
+#include <utility>
 
 #include "platform/descriptor.h"
 #include "platform/error_text.h"
@@ -115,6 +116,11 @@ std::string RenameThroughTemporary(const std::string& folder, const std::string&
 
 FolderRename::FolderRename(const std::string& folder, const std::string& old_name,
                            const std::string& new_name)
+    : FolderRename(folder, Descriptor(), old_name, new_name, {}) {}
+
+FolderRename::FolderRename(const std::string& folder, Descriptor dir,
+                           const std::string& old_name, const std::string& new_name,
+                           const std::string& refusal)
     : folder_(folder), old_name_(old_name), new_name_(new_name) {
   if (old_name == new_name) return;
   needed_ = true;
@@ -123,7 +129,11 @@ FolderRename::FolderRename(const std::string& folder, const std::string& old_nam
     refusal_ = "not renamed: \"" + new_name + "\" is not a file name";
     return;
   }
-  dir_ = FolderHandle::ToReach(folder);
+  if (!refusal.empty() && !dir.IsOpen()) {
+    refusal_ = refusal;
+    return;
+  }
+  dir_ = dir.IsOpen() ? FolderHandle::ToReach(std::move(dir)) : FolderHandle::ToReach(folder);
   if (!dir_.IsOpen()) {
     refusal_ = "cannot reach the folder: " + ErrorText(errno);
     return;

@@ -33,6 +33,10 @@ class FolderRename {
   // Checks that old_name in folder may become new_name (see RenameInFolder).
   FolderRename(const std::string& folder, const std::string& old_name,
                const std::string& new_name);
+  // The same, in the folder open at dir (O_PATH will do), which folder names: the folder as a
+  // caller reached it beneath the site's top folder. A dir not open is refused with refusal.
+  FolderRename(const std::string& folder, Descriptor dir, const std::string& old_name,
+               const std::string& new_name, const std::string& refusal);
 
   // Why the rename may not be made, or an empty text.
   const std::string& Refusal() const { return refusal_; }

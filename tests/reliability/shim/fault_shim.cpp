@@ -26,8 +26,10 @@
 //                             the line kAppendedEdit to the file VICTIM, as another program
 //                             editing it while the command runs would
 //   TS2_FAULT_SWAP_ON_OPEN    one line "TRIGGER\tFOLDER\tTARGET": the first opening of TRIGGER
-//                             first renames FOLDER to FOLDER.moved and puts a symbolic link to
-//                             TARGET in its place, as a hostile user of a shared folder would
+//                             (open, or the opendir that lists a folder) first renames FOLDER
+//                             to FOLDER.moved and puts a symbolic link to TARGET in its place,
+//                             as a hostile user of a shared folder would
+//   TS2_FAULT_SWAP_AT         N: the swap comes at the N-th opening of TRIGGER instead
 //   TS2_FAULT_LOG             a file that gets one line "KIND PATH" per fault made, so that a
 //                             test knows its fault was met and is not passing vacuously
 //
@@ -50,8 +52,10 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <linux/openat2.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -195,6 +199,7 @@ void AppendOnOpen(const char* path) {
 }
 
 bool g_swapped = false;
+long g_trigger_openings = 0;
 
 void SwapOnOpen(const char* path) {
   const char* line = std::getenv("TS2_FAULT_SWAP_ON_OPEN");
@@ -204,6 +209,8 @@ void SwapOnOpen(const char* path) {
   if (second == nullptr) return;
   const std::size_t n = std::strlen(path);
   if (static_cast<std::size_t>(first - line) != n || std::memcmp(line, path, n) != 0) return;
+  const char* count = std::getenv("TS2_FAULT_SWAP_AT");
+  if (++g_trigger_openings < (count != nullptr ? std::atol(count) : 1)) return;
   char folder[PATH_MAX + 1];
   char moved[PATH_MAX + 16];
   const std::size_t length = static_cast<std::size_t>(second - first - 1);
@@ -973,8 +980,29 @@ int openat64(int dir_fd, const char* path, int flags, ...) {
   return fd;
 }
 
+// The program opens the files of the site beneath its top folder through openat2, which the C
+// library has no wrapper for: a file it creates so is recorded like any other.
+long syscall(long number, ...) {
+  static auto real = Next<long (*)(long, ...)>("syscall");
+  va_list args;
+  va_start(args, number);
+  long a[6];
+  for (long& arg : a) arg = va_arg(args, long);
+  va_end(args);
+  if (number != SYS_openat2) return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+  const auto dir_fd = static_cast<int>(a[0]);
+  const auto* path = reinterpret_cast<const char*>(a[1]);
+  const auto* how = reinterpret_cast<const open_how*>(a[2]);
+  RecordScope scope;
+  OpenRecord record(scope, dir_fd, path, static_cast<int>(how->flags));
+  const long fd = real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+  record.Done(static_cast<int>(fd));
+  return fd;
+}
+
 DIR* opendir(const char* name) {
   static auto real = Next<DIR* (*)(const char*)>("opendir");
+  SwapOnOpen(name);
   if (Listed("TS2_FAULT_LIST", name)) {
     Log("list", name);
     errno = EACCES;
