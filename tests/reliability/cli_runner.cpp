@@ -50,7 +50,7 @@ std::string Variable(const std::vector<std::string>& env, const std::string& nam
 Prepared Prepare(const std::vector<std::string>& args, const std::string& cwd,
                  const RunOptions& options) {
   Prepared p;
-  p.argv_texts.push_back(TS2_CLI_PATH);
+  p.argv_texts.push_back(options.program.empty() ? std::string(TS2_CLI_PATH) : options.program);
   p.argv_texts.insert(p.argv_texts.end(), args.begin(), args.end());
   for (char** e = environ; *e != nullptr; ++e) p.env_texts.emplace_back(*e);
   // Journals of the runs in one working folder stay there, so that a later run finds what an

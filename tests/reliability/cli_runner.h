@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
-// Runs tessarine2-cli the way the reliability tests need: with a fault shim preloaded, with
-// extra environment, under an address-space limit, or in the background to be killed.
+// Runs tessarine2-cli (or another program) the way the reliability tests need: with a fault shim
+// preloaded, with extra environment, under an address-space limit, or in the background to be
+// killed.
 namespace ts2::reliability {
 
 // True when this build runs under AddressSanitizer; its shadow memory rules out an
@@ -28,6 +29,7 @@ inline constexpr bool kSanitized = false;
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 struct RunOptions {
+  std::string program;              // the program run; empty: tessarine2-cli
   Environment environment;          // set in the child, on top of this process's own
   bool preload_faults = false;      // preload the fault shim
   std::uint64_t address_limit = 0;  // RLIMIT_AS of the child in bytes; 0 leaves it alone

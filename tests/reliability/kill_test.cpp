@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <random>
@@ -100,6 +101,65 @@ Args Replace(const std::string& site, bool forward) {
           forward ? kFind : kReplacement, "--with", forward ? kReplacement : kFind};
 }
 
+// The pages of a site as they were, as a run left alone makes them, and the names the site has.
+struct KillSite {
+  Pages original;
+  Pages processed;
+  int changed = 0;
+  Tree shape;
+};
+
+// Checks that every page of site holds its original or its processed bytes, that no file came
+// or went and no temporary file is left. Returns true when the site is half done.
+bool CheckWhole(const std::string& site, const KillSite& known) {
+  int damaged = 0;
+  int done = 0;
+  for (const auto& [path, bytes] : ReadPages(site, known.original)) {
+    if (bytes == known.processed.at(path) && bytes != known.original.at(path)) {
+      ++done;
+    } else if (bytes != known.original.at(path)) {
+      ++damaged;
+      ADD_FAILURE() << path << " is neither its original nor its processed form ("
+                    << bytes.size() << " bytes)";
+    }
+  }
+  EXPECT_EQ(damaged, 0);
+  Tree now = Snapshot(site);
+  for (auto& [path, bytes] : now) bytes.clear();
+  EXPECT_EQ(Differences(known.shape, now), "") << "files came or went";
+  EXPECT_EQ(Temporaries(site), std::vector<std::string>());
+  return done != 0 && done != known.changed;
+}
+
+// Writes the pages into site and into a reference copy, runs the replacement over the copy
+// with run (forward, then back, which must give every original back), and returns what the
+// rounds compare with; full_run gets the time of the run forward.
+KillSite PrepareKillSite(const std::string& dir, const std::string& site,
+                         const std::function<RunResult(const std::string&, bool)>& run,
+                         std::chrono::steady_clock::duration& full_run) {
+  KillSite known;
+  known.original = MakePages();
+  WritePages(site, known.original);
+  const std::string reference = dir + "/reference";
+  WritePages(reference, known.original);
+  auto started = std::chrono::steady_clock::now();
+  RunResult forward = run(reference, true);
+  full_run = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(forward.status, 0) << forward.err;
+  known.processed = ReadPages(reference, known.original);
+  RunResult back = run(reference, false);
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_TRUE(ReadPages(reference, known.original) == known.original)
+      << "the inverse run is not exact";
+  for (const auto& [path, bytes] : known.original) {
+    known.changed += known.processed.at(path) != bytes ? 1 : 0;
+  }
+  EXPECT_GT(known.changed, static_cast<int>(known.original.size()) / 2);
+  known.shape = Snapshot(site);
+  for (auto& [path, bytes] : known.shape) bytes.clear();
+  return known;
+}
+
 TEST(KillTest, EveryPageIsWholeAfterAKillAtAnyMoment) {
   const long rounds = Setting("TS2_KILL_ROUNDS", kSanitized ? 8 : 20);
   const auto seed = static_cast<unsigned>(Setting("TS2_KILL_SEED", std::random_device{}()));
@@ -108,30 +168,14 @@ TEST(KillTest, EveryPageIsWholeAfterAKillAtAnyMoment) {
 
   testing::TempDir dir;
   const std::string site = dir / "site";
-  const Pages original = MakePages();
-  WritePages(site, original);
-
-  // The fully processed form of each page, from a run that is left alone; and the inverse run
-  // must give every original back, or the rounds would drift.
-  const std::string reference = dir / "reference";
-  WritePages(reference, original);
-  auto started = std::chrono::steady_clock::now();
-  RunResult forward = RunProgram(Replace(reference, true), dir.path());
-  auto full_run = std::chrono::steady_clock::now() - started;
-  ASSERT_EQ(forward.status, 0) << forward.err;
-  const Pages processed = ReadPages(reference, original);
-  RunResult back = RunProgram(Replace(reference, false), dir.path());
-  ASSERT_EQ(back.status, 0) << back.err;
-  ASSERT_TRUE(ReadPages(reference, original) == original) << "the inverse run is not exact";
-  int changed = 0;
-  for (const auto& [path, bytes] : original) changed += processed.at(path) != bytes ? 1 : 0;
-  ASSERT_GT(changed, static_cast<int>(original.size()) / 2);
-
-  const Tree shape = [&] {
-    Tree tree = Snapshot(site);
-    for (auto& [path, bytes] : tree) bytes.clear();
-    return tree;
-  }();
+  std::chrono::steady_clock::duration full_run {};
+  const KillSite known = PrepareKillSite(
+      dir.path(), site,
+      [&](const std::string& root, bool forward) {
+        return RunProgram(Replace(root, forward), dir.path());
+      },
+      full_run);
+  ASSERT_FALSE(HasFailure());
   std::uniform_int_distribution<long long> moment(
       0, std::chrono::duration_cast<std::chrono::microseconds>(full_run).count() * 11 / 10);
 
@@ -164,31 +208,78 @@ TEST(KillTest, EveryPageIsWholeAfterAKillAtAnyMoment) {
     RunResult next = RunProgram({"-q", "process", site}, dir.path());
     ASSERT_FALSE(next.signaled) << next.err;
     ASSERT_EQ(next.status, 0) << next.err;
-
-    int damaged = 0;
-    int done = 0;
-    for (const auto& [path, bytes] : ReadPages(site, original)) {
-      if (bytes == processed.at(path) && bytes != original.at(path)) {
-        ++done;
-      } else if (bytes != original.at(path)) {
-        ++damaged;
-        ADD_FAILURE() << path << " is neither its original nor its processed form ("
-                      << bytes.size() << " bytes)";
-      }
-    }
-    ASSERT_EQ(damaged, 0);
-    if (done != 0 && done != changed) ++mixed_rounds;
-    Tree now = Snapshot(site);
-    for (auto& [path, bytes] : now) bytes.clear();
-    ASSERT_EQ(Differences(shape, now), "") << "files came or went";
-    ASSERT_EQ(Temporaries(site), std::vector<std::string>());
+    if (CheckWhole(site, known)) ++mixed_rounds;
+    ASSERT_FALSE(HasFailure());
   }
   std::cout << "kill test: " << kills << " of " << rounds << " runs killed mid-way, "
-            << recovery_kills << " recoveries killed too, " << mixed_rounds << " rounds left the site half done, " << original.size()
+            << recovery_kills << " recoveries killed too, " << mixed_rounds
+            << " rounds left the site half done, " << known.original.size()
             << " pages checked after each round, none damaged\n";
   RecordProperty("kills", static_cast<int>(kills));
   RecordProperty("rounds", static_cast<int>(rounds));
 }
+
+#if defined(TS2_WINDOW_DRIVER)
+// The same for the window program: its Process (the find and replace typed into the main
+// window, every other job cleared) is killed at a random moment, offscreen, and the next start
+// of the window program itself puts right what it left. TS2_WINDOW_KILL_ROUNDS sets the number
+// of rounds (the suite runs a few), TS2_KILL_SEED the seed.
+TEST(KillTest, EveryPageIsWholeAfterTheWindowProgramIsKilledDuringProcess) {
+  const long rounds = Setting("TS2_WINDOW_KILL_ROUNDS", kSanitized ? 2 : 4);
+  const auto seed = static_cast<unsigned>(Setting("TS2_KILL_SEED", std::random_device{}()));
+  std::cout << "window kill test: " << rounds << " rounds, TS2_KILL_SEED=" << seed << "\n";
+  std::mt19937 random(seed);
+
+  testing::TempDir dir;
+  const std::string site = dir / "site";
+  RunOptions window;
+  window.program = TS2_WINDOW_DRIVER;
+  window.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
+  RunOptions next_start;
+  next_start.program = TS2_WINDOW_PROGRAM;
+  next_start.environment = {{"QT_QPA_PLATFORM", "offscreen"},
+                            {"TESSARINE2_QUIT_AFTER_SHOWN", "0"}};
+  auto process = [](const std::string& root, bool forward) -> Args {
+    return {root + "/page1.htm", forward ? kFind : kReplacement, forward ? kReplacement : kFind};
+  };
+  std::chrono::steady_clock::duration full_run {};
+  const KillSite known = PrepareKillSite(
+      dir.path(), site,
+      [&](const std::string& root, bool forward) {
+        return RunProgram(process(root, forward), dir.path(), window);
+      },
+      full_run);
+  ASSERT_FALSE(HasFailure());
+  std::uniform_int_distribution<long long> moment(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(full_run).count() * 11 / 10);
+
+  long kills = 0;
+  long mixed_rounds = 0;
+  for (long round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round) + ", TS2_KILL_SEED=" + std::to_string(seed));
+    pid_t pid = StartProgram(process(site, round % 2 == 0), dir.path(), window);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    kill(pid, SIGKILL);
+    int status = WaitProgram(pid);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+      ++kills;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    RunResult next = RunProgram({}, dir.path(), next_start);
+    ASSERT_FALSE(next.signaled) << next.err;
+    ASSERT_EQ(next.status, 0) << next.err;
+    if (CheckWhole(site, known)) ++mixed_rounds;
+    ASSERT_FALSE(HasFailure());
+  }
+  std::cout << "window kill test: " << kills << " of " << rounds << " runs killed mid-way, "
+            << mixed_rounds << " rounds left the site half done, " << known.original.size()
+            << " pages checked after each round, none damaged\n";
+  RecordProperty("kills", static_cast<int>(kills));
+  RecordProperty("rounds", static_cast<int>(rounds));
+}
+#endif
 
 }  // namespace
 }  // namespace ts2::reliability
