@@ -57,7 +57,8 @@ struct RollBackCounts {
 // Gives the file at path, which its command may have left cut short, what it had before the
 // last of its changes (for a page changed in blocks, before the command); the bytes it has now
 // are saved aside first. Returns false when the file is neither back nor its bytes before
-// saved aside and named: the journal must then stay, for the next start to try again.
+// saved aside and named, or is left part written by a failed restore: the journal must then
+// stay, for the next start to try again.
 bool RollBackFile(int fd, std::int64_t& whole_end, const std::string& journal_name,
                   const SiteTop& top, const std::string& path, const FileChange& change,
                   const FileState& now, RollBackCounts& counts, FolderTimes& folder_times,
@@ -113,8 +114,18 @@ bool RollBackFile(int fd, std::int64_t& whole_end, const std::string& journal_na
     report.problems.push_back({path, problem + "; tried again at the next start"});
     return false;
   }
-  report.problems.push_back({path, problem + "; its bytes before the command are in " + before});
-  return true;
+  problem += "; its bytes before the command are in " + before;
+  // Said as the page stands: a restore through a new file leaves it as the command left it; one
+  // in place (a read-only folder, several names) that failed half-way leaves it part written,
+  // and the next start, which can still take it back, tries again.
+  const FileState after = StateOf(path);
+  if (Matches(after, now.length, now.hash)) {
+    report.problems.push_back({path, problem + "; the page stays as the command left it"});
+    return true;
+  }
+  report.problems.push_back(
+      {path, problem + "; the page is left part written, and tried again at the next start"});
+  return false;
 }
 
 // Removes the temporary files that the journal's command recorded before it made them and

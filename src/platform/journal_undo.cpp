@@ -232,7 +232,14 @@ void FinishInPlace(InPlaceWrites& in_place, const SiteTop& top, UndoCounts& coun
   std::vector<PageProblem> problems = in_place.journal->Discard();
   for (const Record* record : in_place.queued) {
     bool failed = false;
-    for (const PageProblem& problem : problems) failed = failed || problem.path == record->path;
+    for (PageProblem& problem : problems) {
+      if (problem.path != record->path) continue;
+      failed = true;
+      // The undo's own journal stays, and the next start gives back what the undo wrote in
+      // place; the command's journal stays too.
+      problem.what += "; not undone: the page stays as the command left it, and the undo can be "
+                      "run again";
+    }
     if (failed) continue;
     if (std::string error =
             SetModeBeneath(top, record->path, static_cast<mode_t>(record->mode & 07777));
@@ -337,7 +344,8 @@ JournalReport UndoLastCommand(const std::string& site_root) {
   const bool undone = report.problems.empty();
   folder_times.GiveBack(top, report.problems);
   if (undone) unlink(chosen.path.c_str());
-  report.lines.push_back("undid the " + chosen.data.command + " of " + chosen.data.site +
+  report.lines.push_back((undone ? "undid the " : "undid in part the ") + chosen.data.command +
+                         " of " + chosen.data.site +
                          " started " + TimeText(chosen.data.started_ns) + ": " +
                          Plural(counts.restored, "page") + " restored, " +
                          Plural(counts.removed, "list page") + " removed, " +
