@@ -60,34 +60,6 @@ std::string OverwriteInPlace(int dir, const std::string& name, const std::string
   return error.empty() ? error : "cannot write: " + error;
 }
 
-// Replaces the file name (status old) in the folder open at dir by bytes through the temporary
-// file temporary beside it, which a journal recorded and which must not exist: made, written,
-// given the old file's owner and mode, made durable, and renamed over it.
-std::string ReplaceByRenameAt(int dir, const std::string& name, const struct stat& old,
-                              const std::string& bytes, const std::string& temporary) {
-  Descriptor fd(openat(dir, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       0600));
-  if (!fd.IsOpen()) return "cannot create a temporary file: " + ErrorText(errno);
-  std::string error = WriteAll(fd.Get(), bytes);
-  if (error.empty()) {
-    // chown may fail for an ordinary user; the page then belongs to whoever runs the tool.
-    if (fchown(fd.Get(), old.st_uid, old.st_gid) != 0) {
-      (void)fchown(fd.Get(), static_cast<uid_t>(-1), old.st_gid);
-    }
-    if (fchmod(fd.Get(), old.st_mode & 07777) != 0) error = ErrorText(errno);
-  }
-  if (error.empty() && fdatasync(fd.Get()) != 0) error = ErrorText(errno);
-  if (const int err = fd.Close(); err != 0 && error.empty()) error = ErrorText(err);
-  if (error.empty() && renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) {
-    error = ErrorText(errno);
-  }
-  if (!error.empty()) {
-    unlinkat(dir, temporary.c_str(), 0);
-    return "cannot write: " + error;
-  }
-  return {};
-}
-
 // Gives the file name in the folder open at dir the mode and time of record, where they differ
 // from those of st (all of them, without st).
 std::string SetModeAndTime(int dir, const std::string& name, const Record& record,
@@ -267,7 +239,7 @@ std::string RestoreBytes(const SiteTop& top, const Record& record, const std::st
   as_old.st_mode = static_cast<mode_t>(record.mode);
   if (std::string error =
           in_place ? OverwriteInPlace(dir, place.name, bytes)
-                   : ReplaceByRenameAt(dir, place.name, as_old, bytes, LeafOf(temporary));
+                   : ReplaceInFolder(dir, place.name, as_old, bytes, {}, LeafOf(temporary));
       !error.empty()) {
     return error;
   }

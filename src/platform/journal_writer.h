@@ -200,7 +200,7 @@ class JournalWriter final : public JournaledStore {
   bool finished_ = false;
   bool kept_ = false;
   JournalFile file_;
-  PageBatches batches_{file_};
+  PageBatches batches_{file_, top_};
   HeldPages held_;
   std::vector<PageProblem> problems_;
   std::vector<std::string> notices_;

@@ -75,7 +75,8 @@ struct PageBatches::BackgroundWriter {
   std::thread thread;  // last: it starts once everything it uses is made
 };
 
-PageBatches::PageBatches(const JournalFile& journal) : journal_(journal) {}
+PageBatches::PageBatches(const JournalFile& journal, const SiteTop& top)
+    : journal_(journal), top_(top) {}
 
 PageBatches::~PageBatches() = default;
 
@@ -176,8 +177,26 @@ void PageBatches::WriteThroughTemporary(const QueuedPage& page, std::string_view
     joined.append(head).append(tail);
     whole = joined;
   }
-  std::string error = ReplaceByRename(page.path, whole, page.temporary);
-  if (error.empty() && utimensat(AT_FDCWD, page.path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+  // In the page's folder as reached beneath the top folder, and only over the very page
+  // journaled: a folder swapped for a link, or a page another program changed, is left alone.
+  std::string name;
+  const Descriptor folder = top_.OpenFolderOf(page.path, name);
+  struct stat old {};
+  std::string error;
+  if (!folder.IsOpen()) {
+    error = LeavesTheFolder(errno) ? OutsideText("not rewritten")
+                                   : "cannot reach the folder: " + ErrorText(errno);
+  } else if (fstatat(folder.Get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+    error = "cannot write: " + ErrorText(errno);
+  } else if (SignatureOfStat(old) != page.expected) {
+    error = std::string(kChangedByAnotherProgram);
+  } else {
+    const std::size_t slash = page.temporary.rfind('/');
+    error = ReplaceInFolder(folder.Get(), name, old, whole, {},
+                            slash == std::string::npos ? page.temporary
+                                                       : page.temporary.substr(slash + 1));
+  }
+  if (error.empty() && utimensat(folder.Get(), name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
     error = "cannot set the modification time: " + ErrorText(errno);
   }
   if (!error.empty()) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/beneath.h"
 #include "platform/file_system.h"
 #include "platform/journal_file.h"
 #include "platform/page_before.h"
@@ -56,8 +57,9 @@ struct WriteResults {
 
 class PageBatches {
  public:
-  // Batches whose records go to journal, which outlives them.
-  explicit PageBatches(const JournalFile& journal);
+  // Batches whose records go to journal, and whose pages written through a temporary file are
+  // reached beneath top; both outlive them.
+  PageBatches(const JournalFile& journal, const SiteTop& top);
   PageBatches(const PageBatches&) = delete;
   PageBatches& operator=(const PageBatches&) = delete;
   ~PageBatches();
@@ -113,6 +115,7 @@ class PageBatches {
                               std::string_view tail) const;
 
   const JournalFile& journal_;
+  const SiteTop& top_;
   std::map<FileId, QueuedPage> pending_;
   std::int64_t pending_bytes_ = 0;
   // The batch before: journaled, being synced and written in the background. Lookups still

@@ -106,6 +106,35 @@ std::string ReplaceByRename(const std::string& path, std::string_view content,
   return ReplaceThroughTemporary(path, content, {}, true, nullptr, temporary);
 }
 
+std::string ReplaceInFolder(int dir, const std::string& name, const struct stat& old,
+                            std::string_view head, std::string_view tail,
+                            const std::string& temporary) {
+  // O_EXCL: a file that took the recorded name since is never written, nor later removed as
+  // ours.
+  Descriptor fd(openat(dir, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       0600));
+  if (!fd.IsOpen()) return "cannot create a temporary file: " + ErrorText(errno);
+  std::string error = WriteAll(fd.Get(), head);
+  if (error.empty()) error = WriteAll(fd.Get(), tail);
+  if (error.empty()) {
+    // chown may fail for an ordinary user; the page then belongs to whoever runs the tool.
+    if (fchown(fd.Get(), old.st_uid, old.st_gid) != 0) {
+      (void)fchown(fd.Get(), static_cast<uid_t>(-1), old.st_gid);
+    }
+    if (fchmod(fd.Get(), old.st_mode & 07777) != 0) error = ErrorText(errno);
+  }
+  if (error.empty() && fdatasync(fd.Get()) != 0) error = ErrorText(errno);
+  if (const int err = fd.Close(); err != 0 && error.empty()) error = ErrorText(err);
+  if (error.empty() && renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) {
+    error = ErrorText(errno);
+  }
+  if (!error.empty()) {
+    unlinkat(dir, temporary.c_str(), 0);
+    return "cannot write: " + error;
+  }
+  return {};
+}
+
 std::string WriteWholeFile(const std::string& path, std::string_view content) {
   return ReplaceThroughTemporary(path, content, {}, false, nullptr, {});
 }

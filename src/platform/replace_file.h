@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,15 @@ std::string ReplaceThroughTemporary(const std::string& path, std::string_view he
 // Replaces the existing file at path by content through the temporary file named temporary
 // (see ReplaceThroughTemporary).
 std::string ReplaceByRename(const std::string& path, std::string_view content,
+                            const std::string& temporary);
+
+// Replaces the file name (whose status is old) in the folder open at dir, which a caller reached
+// beneath the site's top folder, by head followed by tail through the temporary file named
+// temporary beside it (a name a journal recorded, made only if it is still free): written,
+// given old's owner and mode, made durable, and renamed over name, all in that folder. Returns
+// an empty text on success, else what failed; the file is then left as it was.
+std::string ReplaceInFolder(int dir, const std::string& name, const struct stat& old,
+                            std::string_view head, std::string_view tail,
                             const std::string& temporary);
 
 // Creates or replaces the file at path with content through a temporary file.

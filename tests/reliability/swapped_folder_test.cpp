@@ -65,6 +65,29 @@ class SwappedFolder : public ::testing::Test {
   const std::string outside = dir / "outside";
 };
 
+// sub/d.htm has a second name outside the site, so it is written through a temporary file
+// and a rename, after the walk has queued it: site/sub becomes a link at the read of a page in a
+// later folder. No temporary is made outside, nothing is renamed over an outside page.
+TEST_F(SwappedFolder, WritesNoPageThroughATemporaryFileOutsideTheSite) {
+  PutFile(site + "/sub/d.htm", kOld);
+  ASSERT_EQ(link((site + "/sub/d.htm").c_str(), (dir / "copy.htm").c_str()), 0);
+  PutFile(site + "/zz/e.htm", kOld);
+  PutFile(outside + "/d.htm", kOutside);
+  const Tree before = Snapshot(outside);
+  RunResult run = RunSwapping({"--set", "CaseSens=1", "process", site, "--replace", "old",
+                               "--with", "new"},
+                              site + "/zz/e.htm", 1, site + "/sub");
+  EXPECT_EQ(Differences(before, Snapshot(outside)), "");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(Contains(run.err, site + "/sub/d.htm: lies outside the site as it was opened at the "
+                              "start (a folder on its path is a link, or was moved); not "
+                              "rewritten"),
+            "");
+  EXPECT_EQ(Bytes(site + "/sub.moved/d.htm"), kOld);
+  EXPECT_EQ(Bytes(dir / "copy.htm"), kOld);
+  EXPECT_EQ(Bytes(site + "/zz/e.htm"), kNew);
+}
+
 // upper lists site/sub to rename its files (after a first listing that counts them) just as it
 // becomes a link: the names it finds there are not renamed.
 TEST_F(SwappedFolder, RenamesNoFileOutsideTheSite) {
