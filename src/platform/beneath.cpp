@@ -156,7 +156,11 @@ bool SiteTop::Reaches(const std::string& path) const {
   }
   std::string name;
   const Descriptor folder = OpenFolderOf(path, name);
-  if (!folder.IsOpen()) return false;
+  if (!folder.IsOpen()) {
+    // A folder gone whichever way it is looked for leads nowhere: nothing there to write.
+    const bool gone_beneath = errno == ENOENT;
+    return gone_beneath && stat(FolderOfPath(path).c_str(), &followed) != 0 && errno == ENOENT;
+  }
   const bool there = fstatat(folder.Get(), name.c_str(), &beneath, AT_SYMLINK_NOFOLLOW) == 0;
   const bool named = lstat(path.c_str(), &followed) == 0;
   if (there != named) return false;

@@ -56,7 +56,8 @@ class SiteTop {
   Descriptor OpenFolderOf(const std::string& path, std::string& name) const;
 
   // Returns true when path, followed as a path is, names the same file as beneath the top
-  // folder (or neither names a file): nothing on the way is a link, or was moved.
+  // folder (or neither names a file, or its folder is gone either way): nothing on the way is
+  // a link, or was moved.
   bool Reaches(const std::string& path) const;
 
  private:
