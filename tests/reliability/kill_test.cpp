@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/journal_home.h"
 #include "reliability/cli_runner.h"
 #include "reliability/tree.h"
 #include "support/test_support.h"
@@ -131,6 +133,20 @@ bool CheckWhole(const std::string& site, const KillSite& known) {
   return done != 0 && done != known.changed;
 }
 
+// Returns how many journals below the journal folders of the runs in folder dir their command
+// left unfinished.
+int UnfinishedJournals(const std::string& dir) {
+  int unfinished = 0;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(dir + "/.state/tessarine2", error)) {
+    if (entry.path().extension() == ".journal" && !IsFinished(entry.path().string())) {
+      ++unfinished;
+    }
+  }
+  return unfinished;
+}
+
 // Writes the pages into site and into a reference copy, runs the replacement over the copy
 // with run (forward, then back, which must give every original back), and returns what the
 // rounds compare with; full_run gets the time of the run forward.
@@ -225,7 +241,7 @@ TEST(KillTest, EveryPageIsWholeAfterAKillAtAnyMoment) {
 // of the window program itself puts right what it left. TS2_WINDOW_KILL_ROUNDS sets the number
 // of rounds (the suite runs a few), TS2_KILL_SEED the seed.
 TEST(KillTest, EveryPageIsWholeAfterTheWindowProgramIsKilledDuringProcess) {
-  const long rounds = Setting("TS2_WINDOW_KILL_ROUNDS", kSanitized ? 2 : 4);
+  const long rounds = Setting("TS2_WINDOW_KILL_ROUNDS", 4);
   const auto seed = static_cast<unsigned>(Setting("TS2_KILL_SEED", std::random_device{}()));
   std::cout << "window kill test: " << rounds << " rounds, TS2_KILL_SEED=" << seed << "\n";
   std::mt19937 random(seed);
@@ -254,6 +270,7 @@ TEST(KillTest, EveryPageIsWholeAfterTheWindowProgramIsKilledDuringProcess) {
       0, std::chrono::duration_cast<std::chrono::microseconds>(full_run).count() * 11 / 10);
 
   long kills = 0;
+  long rolled_back = 0;
   long mixed_rounds = 0;
   for (long round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round) + ", TS2_KILL_SEED=" + std::to_string(seed));
@@ -267,14 +284,18 @@ TEST(KillTest, EveryPageIsWholeAfterTheWindowProgramIsKilledDuringProcess) {
     } else {
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
+    const int left = UnfinishedJournals(dir.path());
+    if (left > 0) ++rolled_back;
     RunResult next = RunProgram({}, dir.path(), next_start);
     ASSERT_FALSE(next.signaled) << next.err;
     ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(UnfinishedJournals(dir.path()), 0) << "the next start rolled nothing back";
     if (CheckWhole(site, known)) ++mixed_rounds;
     ASSERT_FALSE(HasFailure());
   }
   std::cout << "window kill test: " << kills << " of " << rounds << " runs killed mid-way, "
-            << mixed_rounds << " rounds left the site half done, " << known.original.size()
+            << rolled_back << " left a journal that the next start rolled back, " << mixed_rounds
+            << " rounds left the site half done, " << known.original.size()
             << " pages checked after each round, none damaged\n";
   RecordProperty("kills", static_cast<int>(kills));
   RecordProperty("rounds", static_cast<int>(rounds));
