@@ -224,6 +224,7 @@ TEST(KillTest, EveryPageIsWholeAfterAKillAtAnyMoment) {
     RunResult next = RunProgram({"-q", "process", site}, dir.path());
     ASSERT_FALSE(next.signaled) << next.err;
     ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(UnfinishedJournals(dir.path()), 0) << "the next command rolled nothing back";
     if (CheckWhole(site, known)) ++mixed_rounds;
     ASSERT_FALSE(HasFailure());
   }
