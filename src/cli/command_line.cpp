@@ -12,6 +12,7 @@
 
 #include "cli/cli_host.h"
 #include "cli/command_summary.h"
+#include "cli/dry_run.h"
 #include "cli/usage.h"
 #include "platform/file_system.h"
 #include "process/journal_commands.h"
@@ -199,6 +200,8 @@ struct Options {
   bool anchors = false;
   bool fix_links = false;
   bool save = false;
+  bool dry_run = false;
+  bool stat = false;
 };
 
 // The commands, once parsed.
@@ -272,20 +275,27 @@ int Run(CLI::App& app, const Options& o, const ParsedCommands& command) {
     return host.HadProblems() ? 1 : 0;
   }
 
-  // What a killed command left is rolled back before anything else touches a site.
-  RecoverUnfinishedCommands(host);
+  // What a killed command left is rolled back before anything else touches a site; a dry run
+  // writes nothing, and refuses a site that such a command left.
+  if (o.stat && !o.dry_run) throw UsageError{"--stat is for a --dry-run"};
+  if (o.dry_run && o.fix_links) throw UsageError{"--dry-run does not preview --fix-links"};
+  if (!o.dry_run) RecoverUnfinishedCommands(host);
 
   std::string label = FolderLabel(o.site);
   // Only a command that writes names its folder first.
   if (!command.stats->parsed() && !command.links->parsed()) host.ShowSiteFolder(ResolveSiteRoot(label).root);
   // A command that changed the site ends with a line after its jobs' lines.
   const long summaries_before = host.Summaries();
-  const bool changes_site = command.process->parsed() || command.upper->parsed() ||
-                            command.lower->parsed() || command.proper->parsed();
+  const bool changes_site = !o.dry_run && (command.process->parsed() || command.upper->parsed() ||
+                                            command.lower->parsed() || command.proper->parsed());
   if (command.undo->parsed()) {
     UndoCommand(host, label);
   } else if (command.process->parsed()) {
-    Process(tool, host, RequestOf(o, tool.prefs, label));
+    if (o.dry_run) {
+      DryRunProcess(tool, host, RequestOf(o, tool.prefs, label), {o.stat});
+    } else {
+      Process(tool, host, RequestOf(o, tool.prefs, label));
+    }
   } else if (command.stats->parsed()) {
     tool.stats = StatTotals{};
     if (RunAllFilesJob(tool, host, label, Operation::kFileStats, true)) PrintStats(tool, o.json);
@@ -299,7 +309,11 @@ int Run(CLI::App& app, const Options& o, const ParsedCommands& command) {
     Operation rename = command.upper->parsed()   ? Operation::kUpperName
                        : command.lower->parsed() ? Operation::kLowerName
                                          : Operation::kProperName;
-    RunAllFilesJob(tool, host, label, rename, true);
+    if (o.dry_run) {
+      DryRunRenames(tool, host, label, rename, {o.stat});
+    } else {
+      RunAllFilesJob(tool, host, label, rename, true);
+    }
   }
   if (changes_site && host.Summaries() > summaries_before) {
     host.Warn(ClosingLine(host.Problems(), tool.job.CommandUndoable, o.site));
@@ -342,6 +356,10 @@ ParsedCommands DefineCommands(CLI::App& app, Options& o) {
   CLI::App* lower = AddSiteCommand(app, "lower", "rename every file to lower case", o);
   CLI::App* proper = AddSiteCommand(app, "proper", "rename every file to Proper case", o);
   for (CLI::App* rename : {upper, lower, proper}) rename->add_flag("--fix-links", o.fix_links);
+  for (CLI::App* command : {process, upper, lower, proper}) {
+    command->add_flag("-n,--dry-run", o.dry_run);
+    command->add_flag("--stat", o.stat);
+  }
   CLI::App* stats = AddSiteCommand(app, "stats", "print the statistics of the site's files", o);
   stats->add_flag("--json", o.json);
   CLI::App* links =

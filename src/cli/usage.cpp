@@ -23,6 +23,8 @@ constexpr std::array kProcessOptions = {
     OptionHelp{"--validation", "write the validation-links page (FilNam, LnkPfx, SitUrl)"},
     OptionHelp{"--index", "write the file list and the index page (FilFil, IdxFil, TemFil)"},
     OptionHelp{"--defaults", "also run the jobs that the saved defaults tick"},
+    OptionHelp{"-n, --dry-run", "write nothing; print what would change, as diff -u"},
+    OptionHelp{"--stat", "with --dry-run, print lines added and removed per page instead"},
 };
 constexpr std::array kStatsOptions = {
     OptionHelp{"--json", "print the rows as one JSON array"},
@@ -33,6 +35,8 @@ constexpr std::array kLinksOptions = {
 };
 constexpr std::array kRenameOptions = {
     OptionHelp{"--fix-links", "also rewrite the links and symbolic links to the new names"},
+    OptionHelp{"-n, --dry-run", "rename nothing; print each rename as git's rename lines"},
+    OptionHelp{"--stat", "with --dry-run, print the diffstat summary instead"},
 };
 constexpr std::array kPrefsOptions = {
     OptionHelp{"--save", "write the preferences, with any --set, to choices.ts2"},
@@ -43,11 +47,11 @@ constexpr std::array kCommands = {
                 "Counts the site's pages, then runs the chosen jobs over them in their fixed "
                 "order.",
                 kProcessOptions},
-    CommandHelp{"upper", "upper SITE [--fix-links]",
+    CommandHelp{"upper", "upper SITE [--fix-links] [--dry-run]",
                 "Renames every file of the site to UPPER case.", kRenameOptions},
-    CommandHelp{"lower", "lower SITE [--fix-links]",
+    CommandHelp{"lower", "lower SITE [--fix-links] [--dry-run]",
                 "Renames every file of the site to lower case.", kRenameOptions},
-    CommandHelp{"proper", "proper SITE [--fix-links]",
+    CommandHelp{"proper", "proper SITE [--fix-links] [--dry-run]",
                 "Renames every file of the site to Proper case.", kRenameOptions},
     CommandHelp{"stats", "stats SITE [--json]",
                 "Prints files, bytes and percent of the site's files by kind.", kStatsOptions},

@@ -195,6 +195,29 @@ std::string LockSite(const std::string& site_root, Descriptor& lock) {
   return {};
 }
 
+std::string ShareSiteLock(const std::string& site_root, Descriptor& lock) {
+  const std::string folder = SiteJournalFolder(site_root);
+  const std::string path = JoinPath(folder, "site.lock");
+  Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!file.IsOpen()) {
+    // No command has locked the site yet; the lock is never made by a reader.
+    if (errno == ENOENT) return {};
+    return "cannot open the lock " + path + ": " + ErrorText(errno);
+  }
+  if (flock(file.Get(), LOCK_SH | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return "another command is running on " + site_root;
+    return "cannot lock " + path + ": " + ErrorText(errno);
+  }
+  for (const JournalEntry& entry : EntriesOf(folder)) {
+    if (!IsFinished(entry.path)) {
+      return "a command over the site was cut short; the next command that changes it rolls it "
+             "back first";
+    }
+  }
+  lock = std::move(file);
+  return {};
+}
+
 bool IsFinished(const std::string& path) {
   Descriptor journal = LockIfIdle(path);
   if (!journal.IsOpen()) return false;

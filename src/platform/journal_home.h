@@ -61,6 +61,12 @@ Descriptor LockIfIdle(const std::string& path);
 // command is running on SITE" while another command holds it.
 std::string LockSite(const std::string& site_root, Descriptor& lock);
 
+// For a command that reads the site whose real top folder is site_root and changes nothing (a
+// preview): shares the site's lock while lock stays open, making no file or folder. Returns an
+// empty text when no command changes the site meanwhile, else why not: another command holds
+// the lock, or one was cut short and its changes are still to be rolled back.
+std::string ShareSiteLock(const std::string& site_root, Descriptor& lock);
+
 // Returns true if and only if the journal at path is idle and ended: its command finished.
 bool IsFinished(const std::string& path);
 

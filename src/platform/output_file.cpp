@@ -18,7 +18,7 @@ constexpr std::size_t kFlushSize = 1 << 16;
 OutputFile::~OutputFile() = default;
 
 std::string OutputFile::Open(PageStore& store, const std::string& target) {
-  if (fd_.IsOpen()) Close();
+  if (fd_.IsOpen() || kept_) Close();
   target_ = target;
   error_.clear();
   buffer_.clear();
@@ -38,6 +38,9 @@ std::string OutputFile::Open(PageStore& store, const std::string& target) {
   if (std::string error = store.NoteListPageOpen(target); !error.empty()) return error;
   hasher_ = ContentHasher();
   written_ = 0;
+  // A store that writes nothing takes the page's text itself; no file is made.
+  kept_ = store.WritesNothing();
+  if (kept_) return {};
   in_place_ = store.KeepsListPageAtHand();
   const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | (in_place_ ? 0 : O_TRUNC);
   std::string error;
@@ -49,7 +52,7 @@ std::string OutputFile::Open(PageStore& store, const std::string& target) {
 }
 
 void OutputFile::Write(std::string_view text) {
-  if (!fd_.IsOpen() || !error_.empty()) return;
+  if ((!fd_.IsOpen() && !kept_) || !error_.empty()) return;
   buffer_.append(text);
   hasher_.Add(text);
   if (buffer_.size() >= kFlushSize) Flush();
@@ -57,7 +60,15 @@ void OutputFile::Write(std::string_view text) {
 
 void OutputFile::Flush() {
   if (error_.empty() && !buffer_.empty()) {
-    if (std::string error = WriteAllAt(fd_.Get(), buffer_, static_cast<off_t>(written_));
+    if (kept_) {
+      // Lookups see the page grow by the same steps as a page written to disk.
+      if (std::string error = store_->KeepListPageText(target_, buffer_); !error.empty()) {
+        error_ = error;
+      } else {
+        written_ += static_cast<std::int64_t>(buffer_.size());
+        store_->NoteListPageLength(target_, written_);
+      }
+    } else if (std::string error = WriteAllAt(fd_.Get(), buffer_, static_cast<off_t>(written_));
         !error.empty()) {
       error_ = "cannot write: " + error;
     } else {
@@ -69,6 +80,12 @@ void OutputFile::Flush() {
 }
 
 std::string OutputFile::Close() {
+  if (kept_) {
+    Flush();
+    kept_ = false;
+    if (error_.empty()) store_->NoteListPageClosed(target_, hasher_.Length(), hasher_.Value());
+    return error_;
+  }
   if (!fd_.IsOpen()) return error_;
   Flush();
   struct stat st {};

@@ -13,7 +13,8 @@ namespace ts2 {
 // follows must find it; writes are buffered and Close reports the first failure. Where the
 // store keeps the old page at hand, the page is overwritten in place and cut to its length
 // only once it is whole, and a failure gives the old page back: emptied first, its blocks
-// would be free for anything else on a full disk, and the old page lost.
+// would be free for anything else on a full disk, and the old page lost. A store that writes
+// nothing is handed the text instead, and no file is made.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -43,6 +44,7 @@ class OutputFile {
   std::string target_;
   std::string buffer_;
   bool in_place_ = false;
+  bool kept_ = false;  // the store takes the text: no file is open
   std::int64_t written_ = 0;  // bytes of the new text on disk
   std::string error_;
   ContentHasher hasher_;

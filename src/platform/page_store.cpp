@@ -40,4 +40,10 @@ std::string PageStore::RestoreListPage(const std::string&, int) {
   return "its old bytes are not kept";
 }
 
+std::string PageStore::KeepListPageText(const std::string&, std::string_view) {
+  return "this store writes list pages to disk";
+}
+
+void PageStore::AddFilesMade(const std::string&, bool, std::vector<std::string>&) const {}
+
 }  // namespace ts2

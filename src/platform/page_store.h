@@ -12,8 +12,8 @@
 // The command's view of its pages, and the one way it reads and changes them: each page as the
 // command has made it so far, whether the new text is on disk yet or still waits in the
 // command's journal. A store is handed down to the jobs as JobHost is (Tool carries it); the
-// command sets it for its run. Two stores exist: the journal's writer, and DirectPageStore for
-// work that keeps no journal.
+// command sets it for its run. Three stores exist: the journal's writer, DirectPageStore for
+// work that keeps no journal, and PreviewStore, which writes nothing.
 namespace ts2 {
 
 // Why a page is not written: another program changed it while the command ran.
@@ -172,6 +172,18 @@ class PageStore {
 
   // Returns and forgets the problems met while writing pages that waited.
   virtual std::vector<PageProblem> TakeProblems() { return {}; }
+
+  // True when the store writes nothing at all (a preview): a list page is then handed to it
+  // piece by piece through KeepListPageText, never written to disk.
+  virtual bool WritesNothing() const { return false; }
+  // For a store that writes nothing: the next bytes of the list page at path, opened through
+  // NoteListPageOpen. Returns an empty text on success, else what failed.
+  virtual std::string KeepListPageText(const std::string& path, std::string_view bytes);
+  // Adds to the files of folder, listed from disk in the walker's order (pages: the "htm" and
+  // "html" group, then "txt"; or all files), those that the command has made and that are not
+  // on disk yet, each in its place.
+  virtual void AddFilesMade(const std::string& folder, bool all_files,
+                            std::vector<std::string>& files) const;
 };
 
 }  // namespace ts2

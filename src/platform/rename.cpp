@@ -52,9 +52,7 @@ std::string TemporaryName(std::mt19937& random) {
   return name;
 }
 
-std::string ExistsText(const std::string& new_name) {
-  return "not renamed: a file named " + new_name + " already exists";
-}
+std::string ExistsText(const std::string& new_name) { return NameTakenText(new_name); }
 
 std::string RefusedText(const std::string& new_name, int err) {
   return "cannot rename to " + new_name + ": " + ErrorText(err);
@@ -92,6 +90,10 @@ std::string TwoStepRename(int dir_fd, const std::string& folder, const std::stri
 }
 
 }  // namespace
+
+std::string NameTakenText(const std::string& new_name) {
+  return "not renamed: a file named " + new_name + " already exists";
+}
 
 int MoveNoReplace(const std::string& from, const std::string& to, MoveMethod method) {
   return MoveAt(AT_FDCWD, from, to, method);
@@ -155,6 +157,7 @@ FolderRename::FolderRename(const std::string& folder, Descriptor dir,
   if (fstatat(dir_.Fd(), new_name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0 &&
       !SameEntry(dir_.Fd(), old_name, new_name)) {
     refusal_ = ExistsText(new_name);
+    taken_ = true;
   }
 }
 

@@ -42,6 +42,8 @@ class FolderRename {
   const std::string& Refusal() const { return refusal_; }
   // False when there is nothing to rename: the two names are the same.
   bool Needed() const { return needed_; }
+  // True when the refusal is only that another file holds the new name.
+  bool NameTaken() const { return taken_; }
 
   // Makes the rename that was checked and found allowed. Returns an empty text on success,
   // else what failed; the entry then keeps its old name.
@@ -54,7 +56,11 @@ class FolderRename {
   FolderHandle dir_;
   std::string refusal_;
   bool needed_ = false;
+  bool taken_ = false;
 };
+
+// The refusal of a rename to new_name that another file holds.
+std::string NameTakenText(const std::string& new_name);
 
 // Renames old_name to new_name in folder in two steps through a fresh hidden temporary name,
 // each step without replacing. Returns an empty text on success, else what failed; the entry

@@ -339,13 +339,29 @@ void Process(Tool& tool, JobHost& host, const ProcessRequest& request) {
   Descriptor lock;
   if (!tool.job.SiteRoot.empty() && LockSiteForCommand(host, tool.job.SiteRoot, lock)) {
     CommandJournal journal(tool, host, tool.job.SiteRoot, "process");
-    CountPass(tool, host, false);
-    RunPageJobs(tool, host, request);
-    if (request.DSSChk) RunStamps(tool, host);
-    if (request.ValChk) RunValidationPage(tool, host);
-    if (request.IdxChk) RunIndexPages(tool, host);
+    RunProcessJobs(tool, host, request);
   }
   host.SetTitle(kIdleTitle);
+}
+
+void RunProcessJobs(Tool& tool, JobHost& host, const ProcessRequest& request) {
+  tool.job.Operations = &Operations();
+  CountPass(tool, host, false);
+  RunPageJobs(tool, host, request);
+  if (request.DSSChk) RunStamps(tool, host);
+  if (request.ValChk) RunValidationPage(tool, host);
+  if (request.IdxChk) RunIndexPages(tool, host);
+}
+
+void RunAllFilesWalks(Tool& tool, JobHost& host, Operation operation, bool all_files) {
+  tool.job.Operations = &Operations();
+  CountPass(tool, host, all_files);
+  if (operation != Operation::kFileStats) {
+    RunRename(tool, host, operation);
+  } else {
+    StartTally(tool);
+    RunWalk(tool, host, operation, all_files);
+  }
 }
 
 std::optional<std::vector<BrokenLink>> CheckSiteLinks(Tool& tool, JobHost& host,
@@ -463,13 +479,7 @@ bool RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label,
   if (!tool.job.SiteRoot.empty()) {
     std::optional<CommandJournal> journal;
     if (changes) journal.emplace(tool, host, tool.job.SiteRoot, RowOf(operation).command);
-    CountPass(tool, host, all_files);
-    if (changes) {
-      RunRename(tool, host, operation);
-    } else {
-      StartTally(tool);
-      RunWalk(tool, host, operation, all_files);
-    }
+    RunAllFilesWalks(tool, host, operation, all_files);
   }
   host.SetTitle(kIdleTitle);
   return !tool.job.SiteRoot.empty();

@@ -32,6 +32,14 @@ const OperationTable& Operations();
 // fixed order; the title ends as "Tessarine 2". Returns at once for an empty folder label.
 void Process(Tool& tool, JobHost& host, const ProcessRequest& request);
 
+// Counts the pages of the site tool.job.SiteRoot, then runs every job the request selects as
+// Process does, through the store that tool has now; the caller has locked the site.
+void RunProcessJobs(Tool& tool, JobHost& host, const ProcessRequest& request);
+
+// Counts the files of the site tool.job.SiteRoot, then walks them with operation, as
+// RunAllFilesJob does, through the store that tool has now.
+void RunAllFilesWalks(Tool& tool, JobHost& host, Operation operation, bool all_files);
+
 // Counts all files under the site of folder_label, then walks them with operation (one of the
 // three renames, or the statistics). Returns false, having walked nothing, when folder_label
 // names no site.

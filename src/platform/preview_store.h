@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/page_store.h"
+#include "platform/spill_file.h"
+
+namespace ts2 {
+
+// The store of a command run as a preview: it writes nothing in the site, and yet every later
+// job and lookup of the command sees each file as the command made it. A changed page's new
+// text goes to a nameless temporary file outside the site (SpillFile), not to memory, so that
+// a preview of every page holds one page at a time, as the real command does; what stays in
+// memory is a few numbers and a name per changed file. Renames and list pages are recorded,
+// not made. A page that the real command would refuse to write (read-only, a symbolic link) is
+// refused the same way.
+class PreviewStore final : public PageStore {
+ public:
+  // A file the command changed or made.
+  struct Made {
+    std::string path;  // the name it was first changed under
+    bool created = false;  // a list page that does not exist yet
+    // The file as it stood on disk when the command first changed it; none for a created one.
+    std::optional<FileSignature> original;
+    SpillFile::Place place;   // where its new text lies, once it has one
+    bool has_text = false;
+    std::int64_t length = 0;  // its length as lookups see it
+    std::int64_t mtime_sec = 0;
+    std::int64_t mtime_nsec = 0;
+  };
+  // A rename the command would make.
+  struct Rename {
+    std::string folder;
+    std::string from;
+    std::string to;
+  };
+
+  // A preview of a command over site_root. When the temporary file cannot be made, Error()
+  // says why and every change is refused.
+  explicit PreviewStore(const std::string& site_root);
+  PreviewStore(const PreviewStore&) = delete;
+  PreviewStore& operator=(const PreviewStore&) = delete;
+
+  const std::string& Error() const { return error_; }
+
+  std::string ReadPage(const std::string& path, std::string& out, PageRead* read,
+                       ReadAhead* pace) override;
+  std::optional<std::int64_t> FileLength(const std::string& path) override;
+  std::optional<LocalDate> ModificationDate(const std::string& path,
+                                            FolderStatScope* through) override;
+  PathInfo InfoOf(const std::string& path) override;
+  std::string ReplacePage(const std::string& path, std::string_view head, std::string_view tail,
+                          const TextAsRead* as_read, PageTimes* times,
+                          const PageWriteOptions* options) override;
+  std::string RenameInFolder(const std::string& folder, const std::string& old_name,
+                             const std::string& new_name) override;
+  // A preview does not follow a rename into the links that name the file: refused.
+  std::string RepointLink(const std::string& path, const std::string& old_target,
+                          const std::string& new_target) override;
+  std::string NoteListPageOpen(const std::string& path) override;
+  void NoteListPageClosed(const std::string& path, std::int64_t length,
+                          std::uint64_t hash) override;
+  void NoteListPageLength(const std::string& path, std::int64_t length) override;
+  bool WritesNothing() const override { return true; }
+  std::string KeepListPageText(const std::string& path, std::string_view bytes) override;
+  void AddFilesMade(const std::string& folder, bool all_files,
+                    std::vector<std::string>& files) const override;
+
+  // Every file the command changed or made, in the order it first did.
+  const std::vector<Made>& MadeFiles() const { return made_; }
+  // Every rename, in the order made.
+  const std::vector<Rename>& Renames() const { return renames_; }
+  // Reads the command's text of made into out (nothing for a list page never closed).
+  // Returns an empty text on success, else what failed.
+  std::string ReadMade(const Made& made, std::string& out) const;
+
+ private:
+  // The file the command made that path names (st its status, links followed, when known).
+  Made* Find(const std::string& path, const struct stat* st);
+  const Made* Find(const std::string& path, const struct stat* st) const;
+  // Returns why the page at path (lstat st) would not be rewritten, or an empty text.
+  std::string Refusal(const std::string& path, const struct stat& st,
+                      const PageWriteOptions* options);
+  PathInfo InfoOfMade(const Made& made) const;
+
+  std::string site_root_;
+  std::string error_;
+  SpillFile spill_;
+  std::vector<Made> made_;
+  std::map<FileId, std::size_t> by_id_;
+  std::map<std::string, std::size_t> list_pages_;  // by path
+  std::optional<std::size_t> open_list_;
+  std::string open_text_;  // the open list page's text so far: one page
+  std::vector<Rename> renames_;
+  // Per folder, the names that the renames so far gave (true) or took away (false).
+  std::map<std::string, std::map<std::string, bool>> names_;
+  std::optional<std::map<FileId, std::int64_t>> names_in_site_;
+};
+
+}  // namespace ts2

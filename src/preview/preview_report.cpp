@@ -1,0 +1,106 @@
+#include "preview/preview_report.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace ts2 {
+namespace {
+
+// Returns path relative to the folder root, or path itself when it lies elsewhere.
+std::string RelativePath(const std::string& root, const std::string& path) {
+  if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+      path[root.size()] == kSeparator) {
+    return path.substr(root.size() + 1);
+  }
+  return path;
+}
+
+// The order in which `diff -r` meets files: folder by folder, names compared byte by byte, a
+// folder's files and subfolders mixed.
+bool DiffOrderBefore(std::string_view a, std::string_view b) {
+  while (true) {
+    const std::size_t a_end = std::min(a.find(kSeparator), a.size());
+    const std::size_t b_end = std::min(b.find(kSeparator), b.size());
+    const int by_name = a.substr(0, a_end).compare(b.substr(0, b_end));
+    if (by_name != 0) return by_name < 0;
+    if (a_end == a.size() || b_end == b.size()) return a_end == a.size() && b_end != b.size();
+    a.remove_prefix(a_end + 1);
+    b.remove_prefix(b_end + 1);
+  }
+}
+
+}  // namespace
+
+PreviewSummary WritePreview(const PreviewStore& store, const std::string& site_root,
+                            JobHost& host, PreviewSink& sink) {
+  PreviewSummary summary;
+  struct Item {
+    std::string path;
+    const PreviewStore::Made* made;
+  };
+  std::vector<Item> items;
+  for (const PreviewStore::Made& made : store.MadeFiles()) {
+    items.push_back({RelativePath(site_root, made.path), &made});
+  }
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    return DiffOrderBefore(a.path, b.path);
+  });
+  std::string before;
+  std::string after;
+  for (const Item& item : items) {
+    const PreviewStore::Made& made = *item.made;
+    if (std::string error = store.ReadMade(made, after); !error.empty()) {
+      host.ReportProblem(made.path, error + "; not shown");
+      continue;
+    }
+    PreviewEntry entry;
+    entry.path = item.path;
+    if (made.created) {
+      entry.kind = PreviewEntry::Kind::kCreated;
+      entry.counts = WriteNewPage(item.path, after, sink.EntryText());
+      ++summary.pages_created;
+    } else {
+      FileSignature now;
+      if (std::string error = ReadWholeFile(made.path, before, &now); !error.empty()) {
+        host.ReportProblem(made.path, "cannot read: " + error + "; not shown");
+        continue;
+      }
+      if (made.original && now != *made.original) {
+        host.ReportProblem(made.path, "changed by another program during the preview; not shown");
+        continue;
+      }
+      if (before == after) continue;
+      entry.counts = WritePageDiff(item.path, before, after, sink.EntryText());
+      ++summary.pages_changed;
+    }
+    summary.insertions += entry.counts.insertions;
+    summary.deletions += entry.counts.deletions;
+    sink.EntryDone(entry);
+  }
+  before = std::string();
+  after = std::string();
+
+  std::vector<PreviewEntry> renames;
+  for (const PreviewStore::Rename& rename : store.Renames()) {
+    PreviewEntry entry;
+    entry.kind = PreviewEntry::Kind::kRenamed;
+    entry.path = RelativePath(site_root, JoinPath(rename.folder, rename.from));
+    entry.new_path = RelativePath(site_root, JoinPath(rename.folder, rename.to));
+    renames.push_back(std::move(entry));
+  }
+  std::stable_sort(renames.begin(), renames.end(),
+                   [](const PreviewEntry& a, const PreviewEntry& b) {
+                     return DiffOrderBefore(a.path, b.path);
+                   });
+  for (const PreviewEntry& entry : renames) {
+    WriteRename(entry.path, entry.new_path, sink.EntryText());
+    ++summary.renames;
+    sink.EntryDone(entry);
+  }
+  return summary;
+}
+
+}  // namespace ts2

@@ -1,0 +1,71 @@
+#include "process/preview.h"
+
+#include <functional>
+
+#include "platform/journal_home.h"
+#include "platform/preview_store.h"
+#include "walk/caption.h"
+#include "walk/page_io.h"
+
+namespace ts2 {
+namespace {
+
+// The preview's store is the command's for as long as the jobs run, also when one throws.
+class StoreInUse {
+ public:
+  StoreInUse(Tool& tool, PageStore& store) : tool_(tool), previous_(tool.store) {
+    tool.store = &store;
+  }
+  StoreInUse(const StoreInUse&) = delete;
+  StoreInUse& operator=(const StoreInUse&) = delete;
+  ~StoreInUse() { tool_.store = previous_; }
+
+ private:
+  Tool& tool_;
+  PageStore* previous_;
+};
+
+std::optional<PreviewSummary> RunPreview(Tool& tool, JobHost& host,
+                                         const std::string& folder_label,
+                                         const std::function<void()>& run, PreviewSink& sink) {
+  if (folder_label.empty()) return std::nullopt;
+  tool.job.SiteRoot = SiteRootOf(host, folder_label);
+  std::optional<PreviewSummary> summary;
+  Descriptor lock;
+  if (!tool.job.SiteRoot.empty()) {
+    if (std::string error = ShareSiteLock(tool.job.SiteRoot, lock); !error.empty()) {
+      host.ReportProblem(tool.job.SiteRoot, error);
+    } else {
+      PreviewStore store(tool.job.SiteRoot);
+      if (!store.Error().empty()) {
+        host.ReportProblem(tool.job.SiteRoot, "cannot preview: " + store.Error());
+      } else {
+        {
+          StoreInUse in_use(tool, store);
+          run();
+          ReportStoreProblems(tool, host);
+        }
+        summary = WritePreview(store, tool.job.SiteRoot, host, sink);
+      }
+    }
+  }
+  host.SetTitle(kIdleTitle);
+  return summary;
+}
+
+}  // namespace
+
+std::optional<PreviewSummary> PreviewProcess(Tool& tool, JobHost& host,
+                                             const ProcessRequest& request, PreviewSink& sink) {
+  return RunPreview(
+      tool, host, request.FldrData, [&] { RunProcessJobs(tool, host, request); }, sink);
+}
+
+std::optional<PreviewSummary> PreviewAllFilesJob(Tool& tool, JobHost& host,
+                                                 const std::string& folder_label,
+                                                 Operation operation, PreviewSink& sink) {
+  return RunPreview(
+      tool, host, folder_label, [&] { RunAllFilesWalks(tool, host, operation, true); }, sink);
+}
+
+}  // namespace ts2
