@@ -32,8 +32,8 @@ _tessarine2_cli() {
   local options="--help"
   case "$command" in
     process) options+=" --replace --with --yes --tag-case --alt-text --new-lines --stamps
-                        --validation --index --defaults" ;;
-    upper|lower|proper) options+=" --fix-links" ;;
+                        --validation --index --defaults --dry-run -n --stat" ;;
+    upper|lower|proper) options+=" --fix-links --dry-run -n --stat" ;;
     stats) options+=" --json" ;;
     links) options+=" --json --anchors" ;;
     prefs) options+=" --save" ;;

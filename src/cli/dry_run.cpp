@@ -48,12 +48,17 @@ class StdoutPreview final : public PreviewSink {
 
 void Summarize(CliHost& host, const std::optional<PreviewSummary>& summary) {
   if (!summary) return;
-  std::string line = "preview: " + std::to_string(summary->pages_changed) +
-                     " pages would change";
+  auto count = [](std::int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::string line = "preview: " + count(summary->pages_changed, "page", "pages") +
+                     " would change";
   if (summary->pages_created > 0) {
-    line += ", " + std::to_string(summary->pages_created) + " would be created";
+    line += ", " + count(summary->pages_created, "list page", "list pages") + " be created";
   }
-  if (summary->renames > 0) line += ", " + std::to_string(summary->renames) + " renamed";
+  if (summary->renames > 0) {
+    line += ", " + count(summary->renames, "file", "files") + " be renamed";
+  }
   line += "; nothing was written";
   host.Warn(line);
 }
