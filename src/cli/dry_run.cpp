@@ -51,14 +51,16 @@ void Summarize(CliHost& host, const std::optional<PreviewSummary>& summary) {
   auto count = [](std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
-  std::string line = "preview: " + count(summary->pages_changed, "page", "pages") +
-                     " would change";
+  std::string line;
+  auto add = [&](std::string part) { line += (line.empty() ? "" : ", ") + part; };
+  if (summary->pages_changed > 0 || (summary->pages_created == 0 && summary->renames == 0)) {
+    add(count(summary->pages_changed, "page", "pages") + " would change");
+  }
   if (summary->pages_created > 0) {
-    line += ", " + count(summary->pages_created, "list page", "list pages") + " be created";
+    add(count(summary->pages_created, "list page", "list pages") + " would be created");
   }
-  if (summary->renames > 0) {
-    line += ", " + count(summary->renames, "file", "files") + " be renamed";
-  }
+  if (summary->renames > 0) add(count(summary->renames, "file", "files") + " would be renamed");
+  line = "preview: " + line;
   line += "; nothing was written";
   host.Warn(line);
 }
