@@ -52,6 +52,9 @@ const std::vector<LockedCase> kLockedCases = {
     {"Upper", {"upper", "SITE"}},
     {"Undo", {"undo", "SITE"}},
     {"ThroughAnotherNameOfTheSite", {"process", "SITE/sub/..", "--replace", "old", "--with", "new"}},
+    // A preview reads what the other command is changing: it would show neither state.
+    {"ProcessPreview", {"process", "SITE", "--replace", "old", "--with", "new", "--dry-run"}},
+    {"UpperPreview", {"upper", "SITE", "-n"}},
 };
 
 class SecondCommand : public ::testing::TestWithParam<LockedCase> {};
@@ -88,6 +91,26 @@ std::string LockedName(const ::testing::TestParamInfo<LockedCase>& locked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locked, SecondCommand, ::testing::ValuesIn(kLockedCases), LockedName);
+
+TEST(SiteLock, ACommandThatChangesTheSiteStopsWhileAPreviewReadsIt) {
+  testing::TempDir dir;
+  const std::string site = dir / "site";
+  PutFile(site + "/a.htm", "<P>old</P>\r\n");
+  ASSERT_EQ(RunProgram({"process", site, "--replace", "old", "--with", "older"}, dir.path()).status,
+            0);
+  const Tree before = Snapshot(site);
+  StateHomeIn state(dir.path());
+  Descriptor shared;
+  ASSERT_EQ(ShareSiteLock(site, shared), "");
+  RunResult run = RunProgram({"process", site, "--replace", "old", "--with", "new"}, dir.path());
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("another command is running on "), std::string::npos) << run.err;
+  EXPECT_EQ(Differences(before, Snapshot(site)), "");
+  // Two previews may read the site together.
+  RunResult preview =
+      RunProgram({"process", site, "--replace", "old", "--with", "new", "-n"}, dir.path());
+  EXPECT_EQ(preview.status, 0) << preview.err;
+}
 
 TEST(SiteLock, StatisticsStillLookAtASiteThatAnotherCommandChanges) {
   testing::TempDir dir;
