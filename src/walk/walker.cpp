@@ -107,6 +107,7 @@ void WalkTree(Tool& tool, JobHost& host, const std::string& folder, Operation op
     host.ReportProblem(folder, "cannot list the folder: " + listing.error);
     return;
   }
+  // A store that writes nothing has list pages that the disk does not show yet.
   tool.Store().AddFilesMade(folder, all_files, listing.files);
   // The folder the walk lists next is listed ahead, and its pages read after this one's.
   if (readers != nullptr) {
