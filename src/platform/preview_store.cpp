@@ -77,12 +77,13 @@ PathInfo PreviewStore::InfoOfMade(const Made& made) const {
 
 std::string PreviewStore::ReadMade(const Made& made, std::string& out) const {
   out.clear();
-  if (open_list_ && &made_[*open_list_] == &made) {
-    out.assign(open_text_, 0, static_cast<std::size_t>(made.length));
-    return {};
-  }
   if (!made.has_text) return {};
-  return spill_.Read(made.place, out);
+  std::string error = spill_.Read(made.place, out);
+  // An open list page shows only what lookups have seen of it so far.
+  if (error.empty() && out.size() > static_cast<std::size_t>(made.length)) {
+    out.resize(static_cast<std::size_t>(made.length));
+  }
+  return error;
 }
 
 std::string PreviewStore::ReadPage(const std::string& path, std::string& out, PageRead* read,
@@ -231,7 +232,6 @@ std::string PreviewStore::RepointLink(const std::string&, const std::string&,
 std::string PreviewStore::NoteListPageOpen(const std::string& path) {
   if (!error_.empty()) return "not previewed: " + error_;
   open_list_.reset();
-  open_text_.clear();
   std::size_t index = 0;
   if (auto known = list_pages_.find(path); known != list_pages_.end()) {
     index = known->second;
@@ -263,6 +263,9 @@ std::string PreviewStore::NoteListPageOpen(const std::string& path) {
   timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
   Made& made = made_[index];
+  // Its text so far is none; it is kept piece by piece in the temporary file, not in memory.
+  made.place = {};
+  made.has_text = false;
   made.length = 0;
   made.mtime_sec = now.tv_sec;
   made.mtime_nsec = now.tv_nsec;
@@ -272,7 +275,9 @@ std::string PreviewStore::NoteListPageOpen(const std::string& path) {
 
 std::string PreviewStore::KeepListPageText(const std::string& path, std::string_view bytes) {
   if (!open_list_ || made_[*open_list_].path != path) return "the list page is not open";
-  open_text_.append(bytes);
+  Made& made = made_[*open_list_];
+  if (std::string error = spill_.Extend(made.place, bytes); !error.empty()) return error;
+  made.has_text = true;
   return {};
 }
 
@@ -284,19 +289,12 @@ void PreviewStore::NoteListPageClosed(const std::string& path, std::int64_t, std
   if (!open_list_ || made_[*open_list_].path != path) return;
   Made& made = made_[*open_list_];
   open_list_.reset();
-  SpillFile::Place place = made.place;
-  if (std::string error = spill_.Put(open_text_, {}, place); error.empty()) {
-    made.place = place;
-    made.has_text = true;
-  } else {
-    made.has_text = false;
-  }
-  made.length = static_cast<std::int64_t>(open_text_.size());
+  made.length = made.place.length;
+  made.has_text = true;
   timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
   made.mtime_sec = now.tv_sec;
   made.mtime_nsec = now.tv_nsec;
-  open_text_ = std::string();
 }
 
 void PreviewStore::AddFilesMade(const std::string& folder, bool all_files,

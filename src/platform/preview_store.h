@@ -96,7 +96,6 @@ class PreviewStore final : public PageStore {
   std::map<FileId, std::size_t> by_id_;
   std::map<std::string, std::size_t> list_pages_;  // by path
   std::optional<std::size_t> open_list_;
-  std::string open_text_;  // the open list page's text so far: one page
   std::vector<Rename> renames_;
   // Per folder, the names that the renames so far gave (true) or took away (false).
   std::map<std::string, std::map<std::string, bool>> names_;

@@ -48,6 +48,31 @@ std::string SpillFile::Put(std::string_view head, std::string_view tail, Place& 
   return {};
 }
 
+std::string SpillFile::Extend(Place& place, std::string_view bytes) {
+  if (place.length == 0) {
+    Place fresh;
+    if (std::string error = Put(bytes, {}, fresh); !error.empty()) return error;
+    place = fresh;
+    return {};
+  }
+  if (place.offset + place.length != end_) {
+    std::string text;
+    if (std::string error = Read(place, text); !error.empty()) return error;
+    Place moved;
+    if (std::string error = Put(text, bytes, moved); !error.empty()) return error;
+    place = moved;
+    return {};
+  }
+  if (std::string error = WriteAllAt(fd_.Get(), bytes, static_cast<off_t>(end_)); !error.empty()) {
+    return "cannot write the temporary file: " + error;
+  }
+  const auto length = static_cast<std::int64_t>(bytes.size());
+  end_ += length;
+  place.length += length;
+  place.room = place.length;
+  return {};
+}
+
 std::string SpillFile::Read(const Place& place, std::string& out) const {
   if (std::string error = ReadAllAt(fd_.Get(), out, place.offset, place.length, "the temporary file");
       !error.empty()) {

@@ -31,6 +31,11 @@ class SpillFile {
   // failed, with place as it was.
   std::string Put(std::string_view head, std::string_view tail, Place& place);
 
+  // Appends bytes to the text at place (none yet when its length is 0), which then says where
+  // the longer text lies: in place where it ends the file, else moved to the end first.
+  // Returns an empty text on success, else what failed, with place as it was.
+  std::string Extend(Place& place, std::string_view bytes);
+
   // Reads the text at place into out. Returns an empty text on success, else what failed.
   std::string Read(const Place& place, std::string& out) const;
 

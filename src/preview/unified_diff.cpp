@@ -1,5 +1,6 @@
 #include "preview/unified_diff.h"
 
+#include <algorithm>
 #include <string>
 
 #include "preview/line_match.h"
@@ -145,7 +146,24 @@ DiffCounts WritePageDiff(std::string_view path, std::string_view old_text,
 DiffCounts WriteNewPage(std::string_view path, std::string_view text, DiffSink& sink) {
   sink.Write("--- /dev/null\n");
   WriteHeaderLine("+++ ", "b/", path, sink);
-  return WriteHunks({}, text, sink);
+  // Every line is added: written as it stands, without the matching's tables of lines, so that
+  // a list page of any length costs no memory beyond its text.
+  DiffCounts counts;
+  if (text.empty()) return counts;
+  std::int64_t lines = 0;
+  for (char c : text) lines += c == '\n' ? 1 : 0;
+  if (text.back() != '\n') ++lines;
+  sink.Write("@@ -0,0 +");
+  WriteRange(0, lines - 1, sink);
+  sink.Write(" @@\n");
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    WriteLine('+', text.substr(at, end - at), sink);
+    at = end;
+  }
+  counts.insertions = lines;
+  counts.hunks = 1;
+  return counts;
 }
 
 void WriteRename(std::string_view old_path, std::string_view new_path, DiffSink& sink) {
