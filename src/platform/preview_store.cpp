@@ -86,6 +86,18 @@ std::string PreviewStore::ReadMade(const Made& made, std::string& out) const {
   return error;
 }
 
+std::string PreviewStore::ReadMadePart(const Made& made, std::int64_t offset,
+                                       std::int64_t length, std::string& out) const {
+  out.clear();
+  if (!made.has_text || offset < 0 || length < 0 || offset + length > made.length) {
+    return "no such part of the text";
+  }
+  SpillFile::Place part = made.place;
+  part.offset += offset;
+  part.length = length;
+  return spill_.Read(part, out);
+}
+
 std::string PreviewStore::ReadPage(const std::string& path, std::string& out, PageRead* read,
                                    ReadAhead* pace) {
   out.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -73,12 +74,16 @@ class PreviewStore final : public PageStore {
                     std::vector<std::string>& files) const override;
 
   // Every file the command changed or made, in the order it first did.
-  const std::vector<Made>& MadeFiles() const { return made_; }
+  const std::deque<Made>& MadeFiles() const { return made_; }
   // Every rename, in the order made.
   const std::vector<Rename>& Renames() const { return renames_; }
   // Reads the command's text of made into out (nothing for a list page never closed).
   // Returns an empty text on success, else what failed.
   std::string ReadMade(const Made& made, std::string& out) const;
+  // Reads bytes [offset, offset + length) of the command's text of made into out. Returns an
+  // empty text on success, else what failed.
+  std::string ReadMadePart(const Made& made, std::int64_t offset, std::int64_t length,
+                           std::string& out) const;
 
  private:
   // The file the command made that path names (st its status, links followed, when known).
@@ -92,7 +97,8 @@ class PreviewStore final : public PageStore {
   std::string site_root_;
   std::string error_;
   SpillFile spill_;
-  std::vector<Made> made_;
+  // A deque: it grows without a moment in which the old and the new array both stand.
+  std::deque<Made> made_;
   std::map<FileId, std::size_t> by_id_;
   std::map<std::string, std::size_t> list_pages_;  // by path
   std::optional<std::size_t> open_list_;

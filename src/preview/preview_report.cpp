@@ -52,17 +52,27 @@ PreviewSummary WritePreview(const PreviewStore& store, const std::string& site_r
   std::string after;
   for (const Item& item : items) {
     const PreviewStore::Made& made = *item.made;
-    if (std::string error = store.ReadMade(made, after); !error.empty()) {
-      host.ReportProblem(made.path, error + "; not shown");
-      continue;
-    }
     PreviewEntry entry;
     entry.path = item.path;
     if (made.created) {
+      // A list page may be long: read a piece at a time.
       entry.kind = PreviewEntry::Kind::kCreated;
-      entry.counts = WriteNewPage(item.path, after, sink.EntryText());
+      const std::string error = WriteNewPageInPieces(
+          item.path, made.length,
+          [&](std::int64_t offset, std::int64_t length, std::string& out) {
+            return store.ReadMadePart(made, offset, length, out);
+          },
+          sink.EntryText(), entry.counts);
+      if (!error.empty()) {
+        host.ReportProblem(made.path, error + "; its entry is cut short");
+        continue;
+      }
       ++summary.pages_created;
     } else {
+      if (std::string error = store.ReadMade(made, after); !error.empty()) {
+        host.ReportProblem(made.path, error + "; not shown");
+        continue;
+      }
       FileSignature now;
       if (std::string error = ReadWholeFile(made.path, before, &now); !error.empty()) {
         host.ReportProblem(made.path, "cannot read: " + error + "; not shown");

@@ -166,6 +166,49 @@ DiffCounts WriteNewPage(std::string_view path, std::string_view text, DiffSink& 
   return counts;
 }
 
+std::string WriteNewPageInPieces(std::string_view path, std::int64_t length,
+                                 const TextPieceReader& read, DiffSink& sink,
+                                 DiffCounts& counts) {
+  constexpr std::int64_t kPiece = 1 << 20;
+  counts = {};
+  sink.Write("--- /dev/null\n");
+  WriteHeaderLine("+++ ", "b/", path, sink);
+  if (length == 0) return {};
+  std::string piece;
+  std::int64_t lines = 0;
+  char last = '\n';
+  for (std::int64_t at = 0; at < length; at += kPiece) {
+    if (std::string error = read(at, std::min(kPiece, length - at), piece); !error.empty()) {
+      return error;
+    }
+    for (char c : piece) lines += c == '\n' ? 1 : 0;
+    if (!piece.empty()) last = piece.back();
+  }
+  if (last != '\n') ++lines;
+  sink.Write("@@ -0,0 +");
+  WriteRange(0, lines - 1, sink);
+  sink.Write(" @@\n");
+  bool line_start = true;
+  for (std::int64_t at = 0; at < length; at += kPiece) {
+    if (std::string error = read(at, std::min(kPiece, length - at), piece); !error.empty()) {
+      return error;
+    }
+    const std::string_view text = piece;
+    for (std::size_t from = 0; from < text.size();) {
+      if (line_start) sink.Write("+");
+      const std::size_t break_at = text.find('\n', from);
+      const std::size_t end = break_at == std::string_view::npos ? text.size() : break_at + 1;
+      sink.Write(text.substr(from, end - from));
+      line_start = break_at != std::string_view::npos;
+      from = end;
+    }
+  }
+  if (last != '\n') sink.Write(kNoFinalBreak);
+  counts.insertions = lines;
+  counts.hunks = 1;
+  return {};
+}
+
 void WriteRename(std::string_view old_path, std::string_view new_path, DiffSink& sink) {
   sink.Write("diff --git ");
   sink.Write(QuotedPath("a/", old_path));

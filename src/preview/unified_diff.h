@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "preview/diff_sink.h"
@@ -32,6 +34,18 @@ DiffCounts WritePageDiff(std::string_view path, std::string_view old_text,
 // Writes a page that the command would create: "--- /dev/null", "+++ b/PATH" and one hunk
 // "@@ -0,0 +1,N @@" of all its lines (the two header lines alone for an empty page).
 DiffCounts WriteNewPage(std::string_view path, std::string_view text, DiffSink& sink);
+
+// Reads bytes [offset, offset + length) of a text into out; returns an empty text on success,
+// else what failed.
+using TextPieceReader = std::function<std::string(std::int64_t offset, std::int64_t length,
+                                                  std::string& out)>;
+
+// Writes what WriteNewPage writes for a text of length bytes that read gives piece by piece,
+// so that no more than a piece of it is held. Returns an empty text on success, else what a
+// read failed with; the entry is then cut short.
+std::string WriteNewPageInPieces(std::string_view path, std::int64_t length,
+                                 const TextPieceReader& read, DiffSink& sink,
+                                 DiffCounts& counts);
 
 // Writes a file's rename as git writes one without a change of content:
 //   diff --git a/OLD b/NEW

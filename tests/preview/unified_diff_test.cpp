@@ -225,3 +225,56 @@ TEST(Rename, EqualsGitDiffOfTheSameRename) {
 
 }  // namespace
 }  // namespace ts2
+
+namespace ts2 {
+namespace {
+
+struct PiecesCase {
+  const char* name;
+  std::string text;
+};
+void PrintTo(const PiecesCase& c, std::ostream* os) { *os << c.name; }
+
+// Longer than a piece (1 MB), with lines across the pieces' borders.
+std::string LongText(bool final_break) {
+  std::string text;
+  for (int i = 0; text.size() < (3u << 20); ++i) text += "line " + std::to_string(i) + "\r\n";
+  if (!final_break) text += "no break at the end";
+  return text;
+}
+
+class NewPageInPieces : public ::testing::TestWithParam<PiecesCase> {};
+
+TEST_P(NewPageInPieces, WritesWhatTheWholeTextWrites) {
+  const std::string& text = GetParam().text;
+  std::string whole;
+  StringSink whole_sink(whole);
+  const DiffCounts want = WriteNewPage("list.html", text, whole_sink);
+  std::string pieces;
+  StringSink pieces_sink(pieces);
+  DiffCounts got;
+  const std::string error = WriteNewPageInPieces(
+      "list.html", static_cast<std::int64_t>(text.size()),
+      [&](std::int64_t offset, std::int64_t length, std::string& out) {
+        out = text.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+        return std::string();
+      },
+      pieces_sink, got);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(pieces, whole);
+  EXPECT_EQ(got.insertions, want.insertions);
+  EXPECT_EQ(got.hunks, want.hunks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, NewPageInPieces,
+    ::testing::Values(PiecesCase{"Empty", ""}, PiecesCase{"OneLineWithoutBreak", "a"},
+                      PiecesCase{"OneBreak", "\n"}, PiecesCase{"LoneCrs", "a\rb\r"},
+                      PiecesCase{"LongWithFinalBreak", LongText(true)},
+                      PiecesCase{"LongWithoutFinalBreak", LongText(false)}),
+    [](const ::testing::TestParamInfo<PiecesCase>& param) {
+      return std::string(param.param.name);
+    });
+
+}  // namespace
+}  // namespace ts2
