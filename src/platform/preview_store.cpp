@@ -15,10 +15,6 @@
 namespace ts2 {
 namespace {
 
-FileId IdOfStat(const struct stat& st) {
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
 // The time a change dates its page, as the real command's store would date it.
 timespec ChangeTime(const PageWriteOptions* options) {
   timespec now {};

@@ -353,17 +353,6 @@ void RunProcessJobs(Tool& tool, JobHost& host, const ProcessRequest& request) {
   if (request.IdxChk) RunIndexPages(tool, host);
 }
 
-void RunAllFilesWalks(Tool& tool, JobHost& host, Operation operation, bool all_files) {
-  tool.job.Operations = &Operations();
-  CountPass(tool, host, all_files);
-  if (operation != Operation::kFileStats) {
-    RunRename(tool, host, operation);
-  } else {
-    StartTally(tool);
-    RunWalk(tool, host, operation, all_files);
-  }
-}
-
 std::optional<std::vector<BrokenLink>> CheckSiteLinks(Tool& tool, JobHost& host,
                                                       const std::string& folder_label,
                                                       const LinkCheckOptions& options) {
@@ -460,6 +449,17 @@ void RunRename(Tool& tool, JobHost& host, Operation operation) {
 }
 
 }  // namespace
+
+void RunAllFilesWalks(Tool& tool, JobHost& host, Operation operation, bool all_files) {
+  tool.job.Operations = &Operations();
+  CountPass(tool, host, all_files);
+  if (operation != Operation::kFileStats) {
+    RunRename(tool, host, operation);
+  } else {
+    StartTally(tool);
+    RunWalk(tool, host, operation, all_files);
+  }
+}
 
 bool RunAllFilesJob(Tool& tool, JobHost& host, const std::string& folder_label,
                     Operation operation, bool all_files) {
