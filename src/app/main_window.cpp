@@ -99,6 +99,7 @@ MainWindow::MainWindow(const std::string& app_path, QWidget* parent)
   setCentralWidget(client);
   BuildControls(client);
   BuildMenus();
+  SetPreviewRunner(PreviewCommand);
   // Below the controls: what the last command did. The window grows by its height only.
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("StatusText"));
@@ -488,7 +489,7 @@ void MainWindow::onPreviewDone() {
   for (const std::string& line : run->Summaries()) host_.ReportSummary(line);
   EndCommand();
   if (close_pending_) return;
-  PreviewSummary summary;
+  PreviewTotals summary;
   summary.matches = run->Matches();
   summary.problems = run->Problems().size();
   summary.renames = run->Command().rename.has_value();

@@ -123,14 +123,14 @@ std::string PreviewEntries::Diff(std::size_t i, std::uint64_t limit) const {
   return text;
 }
 
-void PreviewEntries::Add(PreviewEntry entry, std::string_view diff) {
+void PreviewEntries::Add(PreviewPage entry, std::string_view diff) {
   StartEntry(text_size_);
   back() = std::move(entry);
   Append(diff);
 }
 
 void PreviewEntries::StartEntry(std::uint64_t offset) {
-  entries_.push_back({PreviewEntry{}, std::min(offset, text_size_)});
+  entries_.push_back({PreviewPage{}, std::min(offset, text_size_)});
 }
 
 void PreviewEntries::Append(std::string_view bytes) {
@@ -166,7 +166,7 @@ void PreviewEntrySplitter::EndLine() {
     in_change_ = false;
     rename_from_.clear();
   }
-  PreviewEntry& entry = entries_.back();
+  PreviewPage& entry = entries_.back();
   const bool changed = kind == DiffLineKind::kAdded || kind == DiffLineKind::kRemoved;
   // "\ No newline at end of file" belongs to the line before it and does not end a change.
   if (kind != DiffLineKind::kNoNewline) {

@@ -13,7 +13,7 @@
 namespace ts2 {
 
 // One page (or renamed file) of a preview, as the list shows it.
-struct PreviewEntry {
+struct PreviewPage {
   std::string path;          // from the site folder; "OLD -> NEW" for a rename
   std::int64_t changes = 0;  // runs of added or removed lines; 1 for a rename or a new page
 };
@@ -30,8 +30,8 @@ class PreviewEntries {
 
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
-  const PreviewEntry& operator[](std::size_t i) const { return entries_[i].entry; }
-  PreviewEntry& back() { return entries_.back().entry; }
+  const PreviewPage& operator[](std::size_t i) const { return entries_[i].entry; }
+  PreviewPage& back() { return entries_.back().entry; }
 
   // The length of entry i's text in bytes.
   std::uint64_t DiffSize(std::size_t i) const;
@@ -42,7 +42,7 @@ class PreviewEntries {
   const std::string& Error() const { return error_; }
 
   // Adds an entry with its whole text.
-  void Add(PreviewEntry entry, std::string_view diff);
+  void Add(PreviewPage entry, std::string_view diff);
   // Bytes of text so far, of every entry.
   std::uint64_t TextSize() const { return text_size_; }
   // Starts an entry whose text begins at offset (at most TextSize: the bytes of its first line
@@ -53,7 +53,7 @@ class PreviewEntries {
 
  private:
   struct Kept {
-    PreviewEntry entry;
+    PreviewPage entry;
     std::uint64_t offset = 0;
   };
   struct CloseFile {

@@ -4,9 +4,35 @@
 #include <utility>
 
 #include "app/thread_host.h"
+#include "preview/preview_report.h"
+#include "process/preview.h"
 #include "walk/caption.h"
 
 namespace ts2 {
+namespace {
+
+// The window cuts the text into pages itself: the entries' own ends are not needed.
+class TextOnly : public PreviewSink {
+ public:
+  explicit TextOnly(DiffSink& text) : text_(text) {}
+  DiffSink& EntryText() override { return text_; }
+  void EntryDone(const PreviewEntry&) override {}
+
+ private:
+  DiffSink& text_;
+};
+
+}  // namespace
+
+std::int64_t PreviewCommand(Tool& tool, JobHost& host, const PreviewedCommand& command,
+                            DiffSink& sink) {
+  TextOnly entries(sink);
+  const std::optional<PreviewSummary> summary =
+      command.rename
+          ? PreviewAllFilesJob(tool, host, command.request.FldrData, *command.rename, entries)
+          : PreviewProcess(tool, host, command.request, entries);
+  return summary ? summary->matches : 0;
+}
 
 PreviewRun::PreviewRun(Tool& tool, PreviewRunner runner, PreviewedCommand command,
                        QObject* parent)

@@ -36,6 +36,10 @@ struct PreviewedCommand {
 using PreviewRunner =
     std::function<std::int64_t(Tool&, JobHost&, const PreviewedCommand&, DiffSink&)>;
 
+// The window's runner: the command's own dry run (process/preview.h), its text to sink.
+std::int64_t PreviewCommand(Tool& tool, JobHost& host, const PreviewedCommand& command,
+                            DiffSink& sink);
+
 // One preview on a thread of its own, as LinkCheckRun runs a link check: the thread has the
 // Tool to itself until finished, the window stays disabled meanwhile, and progress and the end
 // reach the window through queued signals.

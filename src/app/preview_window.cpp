@@ -63,7 +63,7 @@ std::string Count(std::size_t value, const char* one, const char* many) {
 
 }  // namespace
 
-std::string PreviewSummaryLine(std::size_t entries, const PreviewSummary& summary) {
+std::string PreviewSummaryLine(std::size_t entries, const PreviewTotals& summary) {
   const std::string problems = Count(summary.problems, "problem", "problems");
   if (summary.renames) {
     return Count(entries, "file would be renamed", "files would be renamed") + "; " + problems;
@@ -98,7 +98,7 @@ QString DiffViewText(const std::string& diff) {
   return text;
 }
 
-PreviewWindow::PreviewWindow(PreviewEntries entries, const PreviewSummary& summary,
+PreviewWindow::PreviewWindow(PreviewEntries entries, const PreviewTotals& summary,
                              std::uint64_t shown_bytes)
     : QDialog(nullptr), entries_(std::move(entries)), shown_bytes_(shown_bytes) {
   setObjectName(QStringLiteral("Preview"));
@@ -123,7 +123,7 @@ PreviewWindow::PreviewWindow(PreviewEntries entries, const PreviewSummary& summa
   list_->header()->setStretchLastSection(false);
   list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const PreviewEntry& entry = entries_[i];
+    const PreviewPage& entry = entries_[i];
     auto* item = new QTreeWidgetItem(list_);
     item->setText(0, QString::number(entry.changes));
     item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
@@ -153,7 +153,7 @@ PreviewWindow::PreviewWindow(PreviewEntries entries, const PreviewSummary& summa
   split->setSizes({Px(4200), Px(7200)});
 
   summary_ = new QLabel(Local(PreviewSummaryLine(entries_.size(), summary)), this);
-  summary_->setObjectName(QStringLiteral("PreviewSummary"));
+  summary_->setObjectName(QStringLiteral("PreviewTotals"));
   summary_->setTextFormat(Qt::PlainText);
   summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 

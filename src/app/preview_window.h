@@ -18,7 +18,7 @@ namespace ts2 {
 class DiffHighlighter;
 
 // The figures of a preview's summary line.
-struct PreviewSummary {
+struct PreviewTotals {
   std::int64_t matches = 0;   // of find and replace
   std::size_t problems = 0;
   bool renames = false;       // a filename case: files are renamed, nothing is matched
@@ -26,7 +26,7 @@ struct PreviewSummary {
 
 // Returns the summary line: "N pages would change, M matches; K problems", or for renames
 // "N files would be renamed; K problems", each noun in the singular for one.
-std::string PreviewSummaryLine(std::size_t entries, const PreviewSummary& summary);
+std::string PreviewSummaryLine(std::size_t entries, const PreviewTotals& summary);
 
 // The window "Preview": what a command would change, before it runs. The changed pages are
 // listed on the left in the order the command reaches them, each with its number of changes;
@@ -41,7 +41,7 @@ class PreviewWindow : public QDialog {
   // the view would need many times a huge page's size.
   static constexpr std::uint64_t kShownBytes = 4 << 20;
 
-  PreviewWindow(PreviewEntries entries, const PreviewSummary& summary,
+  PreviewWindow(PreviewEntries entries, const PreviewTotals& summary,
                 std::uint64_t shown_bytes = kShownBytes);
   ~PreviewWindow() override;
 

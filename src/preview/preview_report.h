@@ -38,6 +38,7 @@ struct PreviewSummary {
   std::int64_t renames = 0;
   std::int64_t insertions = 0;
   std::int64_t deletions = 0;
+  std::int64_t matches = 0;  // the matches find and replace would replace
 };
 
 // Hands sink an entry for each file that store saw the command change or make, and for each

@@ -27,10 +27,12 @@ class StoreInUse {
 
 std::optional<PreviewSummary> RunPreview(Tool& tool, JobHost& host,
                                          const std::string& folder_label,
-                                         const std::function<void()>& run, PreviewSink& sink) {
+                                         const std::function<std::int64_t()>& run,
+                                         PreviewSink& sink) {
   if (folder_label.empty()) return std::nullopt;
   tool.job.SiteRoot = SiteRootOf(host, folder_label);
   std::optional<PreviewSummary> summary;
+  std::int64_t matches = 0;
   Descriptor lock;
   if (!tool.job.SiteRoot.empty()) {
     if (std::string error = ShareSiteLock(tool.job.SiteRoot, lock); !error.empty()) {
@@ -42,10 +44,11 @@ std::optional<PreviewSummary> RunPreview(Tool& tool, JobHost& host,
       } else {
         {
           StoreInUse in_use(tool, store);
-          run();
+          matches = run();
           ReportStoreProblems(tool, host);
         }
         summary = WritePreview(store, tool.job.SiteRoot, host, sink);
+        summary->matches = matches;
       }
     }
   }
@@ -58,14 +61,17 @@ std::optional<PreviewSummary> RunPreview(Tool& tool, JobHost& host,
 std::optional<PreviewSummary> PreviewProcess(Tool& tool, JobHost& host,
                                              const ProcessRequest& request, PreviewSink& sink) {
   return RunPreview(
-      tool, host, request.FldrData, [&] { RunProcessJobs(tool, host, request); }, sink);
+      tool, host, request.FldrData, [&] { return RunProcessJobs(tool, host, request); }, sink);
 }
 
 std::optional<PreviewSummary> PreviewAllFilesJob(Tool& tool, JobHost& host,
                                                  const std::string& folder_label,
                                                  Operation operation, PreviewSink& sink) {
   return RunPreview(
-      tool, host, folder_label, [&] { RunAllFilesWalks(tool, host, operation, true); }, sink);
+      tool, host, folder_label, [&] {
+        RunAllFilesWalks(tool, host, operation, true);
+        return std::int64_t{0};
+      }, sink);
 }
 
 }  // namespace ts2

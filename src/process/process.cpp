@@ -132,7 +132,8 @@ bool PrepareFindReplace(Tool& tool, JobHost& host, const ProcessRequest& request
   return true;
 }
 
-void RunFindReplace(Tool& tool, JobHost& host, const ProcessRequest& request) {
+// Returns the matches replaced.
+std::int64_t RunFindReplace(Tool& tool, JobHost& host, const ProcessRequest& request) {
   StartTally(tool);
   RunWalk(tool, host, Operation::kFindReplace);
   // A text typed in Latin-1 is shown in UTF-8, as the lines are shown.
@@ -142,6 +143,7 @@ void RunFindReplace(Tool& tool, JobHost& host, const ProcessRequest& request) {
   }
   host.ReportSummary(FindReplaceLine(tool.job.Tally, shown, tool.job.FindTxtOtherIsUtf8));
   tool.job.FindTxtOther.clear();
+  return tool.job.Tally.matches;
 }
 
 }  // namespace
@@ -231,8 +233,10 @@ class CommandJournal {
 namespace {
 
 // The four page jobs, each checked before its walk.
-void RunPageJobs(Tool& tool, JobHost& host, const ProcessRequest& request) {
-  if (PrepareFindReplace(tool, host, request)) RunFindReplace(tool, host, request);
+// Returns the matches that find and replace replaced.
+std::int64_t RunPageJobs(Tool& tool, JobHost& host, const ProcessRequest& request) {
+  std::int64_t matches = 0;
+  if (PrepareFindReplace(tool, host, request)) matches = RunFindReplace(tool, host, request);
   if (request.HTMLTags) {
     if (tool.prefs.TagCase == "Upper" || tool.prefs.TagCase == "Lower") {
       RunPageJob(tool, host, Operation::kTagCase, "tag case");
@@ -248,6 +252,7 @@ void RunPageJobs(Tool& tool, JobHost& host, const ProcessRequest& request) {
       host.ReportProblem("NuLine", "not a new line format from 0 to 3; new lines skipped");
     }
   }
+  return matches;
 }
 
 // The size walk, then the date walk twice.
@@ -344,13 +349,14 @@ void Process(Tool& tool, JobHost& host, const ProcessRequest& request) {
   host.SetTitle(kIdleTitle);
 }
 
-void RunProcessJobs(Tool& tool, JobHost& host, const ProcessRequest& request) {
+std::int64_t RunProcessJobs(Tool& tool, JobHost& host, const ProcessRequest& request) {
   tool.job.Operations = &Operations();
   CountPass(tool, host, false);
-  RunPageJobs(tool, host, request);
+  const std::int64_t matches = RunPageJobs(tool, host, request);
   if (request.DSSChk) RunStamps(tool, host);
   if (request.ValChk) RunValidationPage(tool, host);
   if (request.IdxChk) RunIndexPages(tool, host);
+  return matches;
 }
 
 std::optional<std::vector<BrokenLink>> CheckSiteLinks(Tool& tool, JobHost& host,

@@ -33,8 +33,9 @@ const OperationTable& Operations();
 void Process(Tool& tool, JobHost& host, const ProcessRequest& request);
 
 // Counts the pages of the site tool.job.SiteRoot, then runs every job the request selects as
-// Process does, through the store that tool has now; the caller has locked the site.
-void RunProcessJobs(Tool& tool, JobHost& host, const ProcessRequest& request);
+// Process does, through the store that tool has now; the caller has locked the site. Returns
+// the matches that find and replace replaced.
+std::int64_t RunProcessJobs(Tool& tool, JobHost& host, const ProcessRequest& request);
 
 // Counts the files of the site tool.job.SiteRoot, then walks them with operation, as
 // RunAllFilesJob does, through the store that tool has now.

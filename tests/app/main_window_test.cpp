@@ -869,9 +869,9 @@ class MainWindowTest : public QObject {
 
   void previewChangesIsOfferedOnlyWithAPreview() {
     Start();
-    QVERIFY(!Find<QAction>("MenuPreview")->isVisible());
-    main_->SetPreviewRunner(FakePreview().Runner(Work("site")));
     QVERIFY(Find<QAction>("MenuPreview")->isVisible());
+    main_->SetPreviewRunner(nullptr);
+    QVERIFY(!Find<QAction>("MenuPreview")->isVisible());
   }
 
   void previewRunsTheTickedJobsOnAThreadAndWritesNothing() {
@@ -920,6 +920,24 @@ class MainWindowTest : public QObject {
     QVERIFY(main_->isEnabled());
     QVERIFY(!main_->Busy());
     QVERIFY(Find<QAction>("MenuUndo")->isEnabled());
+  }
+
+  void previewOfTheRealCommandShowsWhatProcessThenWrites() {
+    StartOnSite({{"index.htm", "a\nold\nb\n"}, {"sub/page.htm", "old old\n"}});
+    Find<QLineEdit>("RepDta")->setText("old");
+    Find<QLineEdit>("RpWDta")->setText("new");
+    Find<QAction>("MenuPreview")->trigger();
+    QTRY_VERIFY(main_->preview() != nullptr);
+    QCOMPARE(main_->preview()->SummaryText(),
+             QStringLiteral("2 pages would change, 3 matches; 0 problems"));
+    main_->preview()->SelectRow(0);
+    QCOMPARE(main_->preview()->DiffText(),
+             QStringLiteral("--- a/index.htm\n+++ b/index.htm\n@@ -1,3 +1,3 @@\n a\n-old\n+new\n b"));
+    QCOMPARE(ReadBytes(Work("site/index.htm")), QByteArray("a\nold\nb\n"));
+    QCOMPARE(ReadBytes(Work("site/sub/page.htm")), QByteArray("old old\n"));
+    main_->preview()->findChild<QPushButton*>("Process")->click();
+    QTRY_COMPARE(ReadBytes(Work("site/sub/page.htm")), QByteArray("new new\n"));
+    QCOMPARE(ReadBytes(Work("site/index.htm")), QByteArray("a\nnew\nb\n"));
   }
 
   void closingWhileThePreviewRunsWaitsForItsEnd() {

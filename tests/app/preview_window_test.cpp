@@ -9,8 +9,8 @@
 #include "app/preview_entries.h"
 #include "app/preview_window.h"
 
-using ts2::PreviewEntry;
-using ts2::PreviewSummary;
+using ts2::PreviewPage;
+using ts2::PreviewTotals;
 using ts2::PreviewWindow;
 
 namespace {
@@ -97,7 +97,7 @@ class PreviewWindowTest : public QObject {
     QFETCH(int, problems);
     QFETCH(bool, renames);
     QFETCH(QString, line);
-    PreviewSummary summary{matches, static_cast<std::size_t>(problems), renames};
+    PreviewTotals summary{matches, static_cast<std::size_t>(problems), renames};
     QCOMPARE(QString::fromStdString(
                  ts2::PreviewSummaryLine(static_cast<std::size_t>(entries), summary)),
              line);
