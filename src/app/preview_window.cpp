@@ -109,39 +109,8 @@ PreviewWindow::PreviewWindow(PreviewEntries entries, const PreviewTotals& summar
   setWindowIcon(ProgramIcon());
   UseLayoutFont(this);
 
-  list_ = new QTreeWidget(this);
-  list_->setObjectName(QStringLiteral("PreviewPages"));
-  // The count comes first, so that it stays in sight beside a long path.
-  list_->setHeaderLabels({QStringLiteral("Changes"), QStringLiteral("Page")});
-  list_->setRootIsDecorated(false);
-  list_->setUniformRowHeights(true);
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setWordWrap(false);
-  // A long path scrolls rather than losing its middle: two pages may differ only there.
-  list_->setTextElideMode(Qt::ElideNone);
-  list_->headerItem()->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
-  list_->header()->setStretchLastSection(false);
-  list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const PreviewPage& entry = entries_[i];
-    auto* item = new QTreeWidgetItem(list_);
-    item->setText(0, QString::number(entry.changes));
-    item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
-    item->setText(1, Local(entry.path));
-    item->setToolTip(1, item->text(1));
-  }
-
-  diff_ = new QPlainTextEdit(this);
-  diff_->setObjectName(QStringLiteral("PreviewDiff"));
-  diff_->setReadOnly(true);
-  diff_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  diff_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  diff_->setPlaceholderText(QStringLiteral("Nothing would change."));
-  // Columns of a diff line up only in the fixed font; the size is the window's own.
-  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  fixed.setPointSizeF(font().pointSizeF());
-  diff_->setFont(fixed);
-  highlighter_ = new DiffHighlighter(diff_->document());
+  BuildPageList();
+  BuildDiffView();
 
   auto* split = new QSplitter(Qt::Horizontal, this);
   split->setObjectName(QStringLiteral("PreviewSplit"));
@@ -181,6 +150,44 @@ PreviewWindow::PreviewWindow(PreviewEntries entries, const PreviewTotals& summar
   if (!entries_.empty()) SelectRow(0);
   list_->setFocus();
   resize(Px(12000), Px(6600));
+}
+
+void PreviewWindow::BuildPageList() {
+  list_ = new QTreeWidget(this);
+  list_->setObjectName(QStringLiteral("PreviewPages"));
+  // The count comes first, so that it stays in sight beside a long path.
+  list_->setHeaderLabels({QStringLiteral("Changes"), QStringLiteral("Page")});
+  list_->setRootIsDecorated(false);
+  list_->setUniformRowHeights(true);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setWordWrap(false);
+  // A long path scrolls rather than losing its middle: two pages may differ only there.
+  list_->setTextElideMode(Qt::ElideNone);
+  list_->headerItem()->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
+  list_->header()->setStretchLastSection(false);
+  list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const PreviewPage& entry = entries_[i];
+    auto* item = new QTreeWidgetItem(list_);
+    item->setText(0, QString::number(entry.changes));
+    item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
+    item->setText(1, Local(entry.path));
+    item->setToolTip(1, item->text(1));
+  }
+}
+
+void PreviewWindow::BuildDiffView() {
+  diff_ = new QPlainTextEdit(this);
+  diff_->setObjectName(QStringLiteral("PreviewDiff"));
+  diff_->setReadOnly(true);
+  diff_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  diff_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  diff_->setPlaceholderText(QStringLiteral("Nothing would change."));
+  // Columns of a diff line up only in the fixed font; the size is the window's own.
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPointSizeF(font().pointSizeF());
+  diff_->setFont(fixed);
+  highlighter_ = new DiffHighlighter(diff_->document());
 }
 
 PreviewWindow::~PreviewWindow() = default;

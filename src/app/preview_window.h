@@ -63,6 +63,9 @@ class PreviewWindow : public QDialog {
   void onProcess();
 
  private:
+  void BuildPageList();
+  void BuildDiffView();
+
   PreviewEntries entries_;
   std::uint64_t shown_bytes_;
   QTreeWidget* list_ = nullptr;
