@@ -312,9 +312,13 @@ JournalData ReadJournal(int fd) {
   if (fstat(fd, &st) != 0) return data;
   std::int64_t size = st.st_size;
   std::string head;
-  if (!ReadAllAt(fd, head, 0, static_cast<std::int64_t>(kJournalMagic.size()), kJournal)
-           .empty() ||
-      head != kJournalMagic) {
+  const auto magic_size = static_cast<std::int64_t>(kJournalMagic.size());
+  if (size < magic_size) {
+    data.cut_in_its_magic = ReadAllAt(fd, head, 0, size, kJournal).empty() &&
+                            kJournalMagic.starts_with(head);
+    return data;
+  }
+  if (!ReadAllAt(fd, head, 0, magic_size, kJournal).empty() || head != kJournalMagic) {
     return data;
   }
   data.readable = true;

@@ -131,6 +131,9 @@ bool IsPageChange(const Record& record);
 // A journal read back whole.
 struct JournalData {
   bool readable = false;  // it begins with kJournalMagic
+  // It is shorter than kJournalMagic and begins as it does: made, but cut off before its first
+  // bytes were whole, so that it holds no record.
+  bool cut_in_its_magic = false;
   bool ended = false;
   std::string site;
   std::string command;

@@ -212,7 +212,12 @@ JournalReport RecoverUnfinishedJournals() {
       if (!journal.IsOpen()) continue;  // its command still runs
       if (EndsWithItsEnd(journal.Get())) continue;
       JournalData data = ReadJournal(journal.Get());
-      if (!data.readable) continue;
+      if (!data.readable) {
+        // A command killed as it made its journal changed nothing yet; left, the journal
+        // would stand unfinished for ever.
+        if (data.cut_in_its_magic) unlink(entry.path.c_str());
+        continue;
+      }
       if (data.ended) continue;
       if (data.records.empty()) {
         unlink(entry.path.c_str());

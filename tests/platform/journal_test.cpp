@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/content_hash.h"
@@ -403,6 +404,31 @@ TEST_F(JournalTest, JournalCutShortIsRolledBackOnceOnly) {
   WriteFile(site + "/a.htm", "edited since");
   EXPECT_TRUE(RecoverUnfinishedJournals().lines.empty());
   EXPECT_EQ(ReadFile(site + "/a.htm"), "edited since");
+}
+
+// A command killed between making its journal and writing the journal's first bytes changed
+// nothing: the next start removes the journal, which would otherwise stand unfinished for ever.
+// A file that does not begin as a journal does is not ours to remove.
+TEST_F(JournalTest, JournalCutOffInItsFirstBytesIsRemovedAndAStrangerKept) {
+  {
+    JournalWriter journal(site, "process");
+    Replace(journal, site + "/a.htm", "ALPHA", "\n");
+    EXPECT_TRUE(journal.Finish().empty());
+  }
+  const std::string folder = SiteJournalFolder(site);
+  const std::string empty = folder + "/01000000000000000001-1.journal";
+  const std::string cut = folder + "/01000000000000000002-1.journal";
+  const std::string stranger = folder + "/01000000000000000003-1.journal";
+  WriteFile(empty, "");
+  WriteFile(cut, std::string(kJournalMagic.substr(0, 3)));
+  WriteFile(stranger, "xyz");
+
+  EXPECT_TRUE(RecoverUnfinishedJournals().problems.empty());
+  EXPECT_FALSE(std::filesystem::exists(empty));
+  EXPECT_FALSE(std::filesystem::exists(cut));
+  EXPECT_TRUE(std::filesystem::exists(stranger));
+  EXPECT_EQ(ReadFile(site + "/a.htm"), "ALPHA\n");
+  EXPECT_TRUE(HasUndoEntry(site));
 }
 
 // A page's own bytes may look like an end record; a journal cut short right behind them is
