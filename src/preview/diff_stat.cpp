@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/utf8.h"
+
 namespace ts2 {
 namespace {
 
@@ -17,27 +19,8 @@ constexpr std::int64_t kAroundName = 9;
 std::int64_t Columns(std::string_view name) {
   std::int64_t columns = 0;
   for (std::size_t at = 0; at < name.size(); ++columns) {
-    const auto lead = static_cast<unsigned char>(name[at]);
-    std::size_t length = 1;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    bool well_formed = length > 1 && at + length <= name.size();
-    for (std::size_t k = 1; well_formed && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(name[at + k]);
-      well_formed = k == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
-    }
-    at += well_formed ? length : 1;
+    const std::size_t length = Utf8CharLength(name, at);
+    at += length == 0 ? 1 : length;
   }
   return columns;
 }

@@ -179,4 +179,17 @@ int WaitProgram(pid_t pid) {
   return status;
 }
 
+StateHomeIn::StateHomeIn(const std::string& cwd) {
+  if (const char* old = std::getenv("XDG_STATE_HOME")) old_ = old;
+  setenv("XDG_STATE_HOME", (cwd + "/.state").c_str(), 1);
+}
+
+StateHomeIn::~StateHomeIn() {
+  if (old_) {
+    setenv("XDG_STATE_HOME", old_->c_str(), 1);
+  } else {
+    unsetenv("XDG_STATE_HOME");
+  }
+}
+
 }  // namespace ts2::reliability

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,5 +61,18 @@ int WaitProgram(pid_t pid);
 
 // Returns value's lines joined with '\n', the list form of the fault shim's variables.
 std::string Lines(const std::vector<std::string>& values);
+
+// Points this process's XDG_STATE_HOME where RunProgram puts the child's, cwd/.state, for as
+// long as it lives, so that the test's own lookups of journals and locks see the child's.
+class StateHomeIn {
+ public:
+  explicit StateHomeIn(const std::string& cwd);
+  ~StateHomeIn();
+  StateHomeIn(const StateHomeIn&) = delete;
+  StateHomeIn& operator=(const StateHomeIn&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
 
 }  // namespace ts2::reliability

@@ -169,27 +169,6 @@ TEST(JournalSize, ACommandWhoseJournalAlonePassesTheLimitKeepsItAndSaysSoOnce) {
   EXPECT_EQ(Bytes(site + "/b.htm"), original);
 }
 
-// The journals of this process's own writing go where the runner puts the child's.
-class StateHomeIn {
- public:
-  explicit StateHomeIn(const std::string& cwd) {
-    if (const char* old = std::getenv("XDG_STATE_HOME")) old_ = old;
-    setenv("XDG_STATE_HOME", (cwd + "/.state").c_str(), 1);
-  }
-  ~StateHomeIn() {
-    if (old_) {
-      setenv("XDG_STATE_HOME", old_->c_str(), 1);
-    } else {
-      unsetenv("XDG_STATE_HOME");
-    }
-  }
-  StateHomeIn(const StateHomeIn&) = delete;
-  StateHomeIn& operator=(const StateHomeIn&) = delete;
-
- private:
-  std::optional<std::string> old_;
-};
-
 // Appends a record of the build before: a change of page from `from` to `to`, the first keep
 // bytes (whole blocks both share) left out.
 void AppendOldChange(JournalFile& journal, const std::string& page, const std::string& from,

@@ -176,6 +176,21 @@ KillSite PrepareKillSite(const std::string& dir, const std::string& site,
   return known;
 }
 
+// Starts the program with args in cwd, kills it after pause, and returns true when the kill
+// ended it; a program that ended before must have ended well.
+bool KilledAfter(const Args& args, const std::string& cwd, const RunOptions& options,
+                 std::chrono::microseconds pause) {
+  const pid_t pid = StartProgram(args, cwd, options);
+  EXPECT_GT(pid, 0);
+  if (pid <= 0) return false;
+  std::this_thread::sleep_for(pause);
+  kill(pid, SIGKILL);
+  const int status = WaitProgram(pid);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return true;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  return false;
+}
+
 TEST(KillTest, EveryPageIsWholeAfterAKillAtAnyMoment) {
   const long rounds = Setting("TS2_KILL_ROUNDS", kSanitized ? 8 : 20);
   const auto seed = static_cast<unsigned>(Setting("TS2_KILL_SEED", std::random_device{}()));
@@ -200,16 +215,11 @@ TEST(KillTest, EveryPageIsWholeAfterAKillAtAnyMoment) {
   long mixed_rounds = 0;
   for (long round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round) + ", TS2_KILL_SEED=" + std::to_string(seed));
-    pid_t pid = StartProgram(Replace(site, round % 2 == 0), dir.path());
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-    kill(pid, SIGKILL);
-    int status = WaitProgram(pid);
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+    if (KilledAfter(Replace(site, round % 2 == 0), dir.path(), {},
+                    std::chrono::microseconds(moment(random)))) {
       ++kills;
-    } else {
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
+    ASSERT_FALSE(HasFailure());
 
     // The next command finds what the killed one left and puts it right; now and then it is
     // killed too, while it does so, and the one after it must still find everything.
@@ -275,16 +285,11 @@ TEST(KillTest, EveryPageIsWholeAfterTheWindowProgramIsKilledDuringProcess) {
   long mixed_rounds = 0;
   for (long round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round) + ", TS2_KILL_SEED=" + std::to_string(seed));
-    pid_t pid = StartProgram(process(site, round % 2 == 0), dir.path(), window);
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-    kill(pid, SIGKILL);
-    int status = WaitProgram(pid);
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+    if (KilledAfter(process(site, round % 2 == 0), dir.path(), window,
+                    std::chrono::microseconds(moment(random)))) {
       ++kills;
-    } else {
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
+    ASSERT_FALSE(HasFailure());
     const int left = UnfinishedJournals(dir.path());
     if (left > 0) ++rolled_back;
     RunResult next = RunProgram({}, dir.path(), next_start);

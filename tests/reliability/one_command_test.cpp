@@ -19,27 +19,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-// The journals of this process's lookups go where the runner puts the child's: cwd/.state.
-class StateHomeIn {
- public:
-  explicit StateHomeIn(const std::string& cwd) {
-    if (const char* old = std::getenv("XDG_STATE_HOME")) old_ = old;
-    setenv("XDG_STATE_HOME", (cwd + "/.state").c_str(), 1);
-  }
-  ~StateHomeIn() {
-    if (old_) {
-      setenv("XDG_STATE_HOME", old_->c_str(), 1);
-    } else {
-      unsetenv("XDG_STATE_HOME");
-    }
-  }
-  StateHomeIn(const StateHomeIn&) = delete;
-  StateHomeIn& operator=(const StateHomeIn&) = delete;
-
- private:
-  std::optional<std::string> old_;
-};
-
 struct LockedCase {
   const char* name;
   Args args;  // "SITE" stands for the site's folder
