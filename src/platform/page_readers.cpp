@@ -62,8 +62,12 @@ bool LongSettled(const FileSignature& signature) {
 }
 
 PageReaders::PageReaders(int threads, ListMode mode, PagesOf pages_of, Limits limits,
-                         Settled settled)
-    : mode_(mode), pages_of_(std::move(pages_of)), limits_(limits), settled_(std::move(settled)) {
+                         Settled settled, Survey survey)
+    : mode_(mode),
+      pages_of_(std::move(pages_of)),
+      limits_(limits),
+      settled_(std::move(settled)),
+      survey_(std::move(survey)) {
   threads_.reserve(static_cast<std::size_t>(std::max(threads, 0)));
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
 }
@@ -278,6 +282,15 @@ void PageReaders::ReadPageAt(std::unique_lock<std::mutex>& lock, Claimed& claime
       page = PageAhead();
     }
     fd = Descriptor();
+    // The job's look through the page, here rather than on the walk's thread: a page found
+    // clear costs the walk only the check that it is still the page read.
+    if (page.usable && survey_) {
+      try {
+        page.clear = survey_(page.bytes);
+      } catch (const std::bad_alloc&) {
+        page.clear = false;  // the job looks through it itself
+      }
+    }
   }
   lock.lock();
   if (readable && size <= kSpareSize) bytes_ahead_ += size;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -46,12 +47,16 @@ class PageReaders {
   using PagesOf = std::function<std::size_t(const FolderListing&)>;
   // Whether a file or folder so signed is as old as a change of it must show (SignatureSettled).
   using Settled = std::function<bool(const FileSignature&)>;
+  // Looks through a page's bytes read whole, on a reader's thread, for the job that takes
+  // them: true when they hold nothing that job acts on (PageAhead::clear). It must touch
+  // nothing that the walk's thread changes.
+  using Survey = std::function<bool(std::string_view bytes)>;
 
   // Starts threads readers (none: nothing is read or listed ahead, and Take and TakeListing
   // give nothing) for a walk that lists folders as mode says. Only what settled accepts is
-  // read or listed ahead.
+  // read or listed ahead. Each page read whole is surveyed, when a survey is given.
   PageReaders(int threads, ListMode mode, PagesOf pages_of, Limits limits,
-              Settled settled = LongSettled);
+              Settled settled = LongSettled, Survey survey = {});
   PageReaders(const PageReaders&) = delete;
   PageReaders& operator=(const PageReaders&) = delete;
   // Stops the readers; whatever is read and not taken is dropped.
@@ -119,6 +124,7 @@ class PageReaders {
   const PagesOf pages_of_;
   const Limits limits_;
   const Settled settled_;
+  const Survey survey_;
   std::mutex mu_;
   std::condition_variable work_;   // for the readers: something to claim, room, or stop
   std::condition_variable ready_;  // for the walk: an entry done

@@ -14,7 +14,9 @@ bool SameTime(const timespec& a, const timespec& b) {
 PageAhead ReadAhead::Withdraw() {
   PageAhead page = std::move(offered_);
   offered_ = PageAhead();
+  taken_clear_ = false;
   page.usable = false;
+  page.clear = false;
   return page;
 }
 
@@ -23,6 +25,7 @@ bool ReadAhead::StatOffered(const std::string& path, struct stat& st) const {
 }
 
 bool ReadAhead::TakeFor(const struct stat& st, std::string& out) {
+  taken_clear_ = false;
   const struct stat& seen = offered_.seen;
   if (!offered_.usable || seen.st_dev != st.st_dev || seen.st_ino != st.st_ino ||
       seen.st_size != st.st_size || !SameTime(seen.st_mtim, st.st_mtim) ||
@@ -32,6 +35,7 @@ bool ReadAhead::TakeFor(const struct stat& st, std::string& out) {
   out.swap(offered_.bytes);
   offered_.bytes.clear();
   offered_.usable = false;
+  taken_clear_ = offered_.clear;
   return true;
 }
 

@@ -14,6 +14,9 @@ struct PageAhead {
   std::string bytes;
   struct stat seen {};
   bool usable = false;
+  // The readers' survey of these very bytes (PageReaders::Survey) found nothing in them that
+  // the job looks for.
+  bool clear = false;
 };
 
 // The one page read ahead for the read at hand, handed from the walk to the command's store.
@@ -25,7 +28,10 @@ struct PageAhead {
 class ReadAhead {
  public:
   // Offers page for the read at hand, in place of any page offered before.
-  void Offer(PageAhead page) { offered_ = std::move(page); }
+  void Offer(PageAhead page) {
+    offered_ = std::move(page);
+    taken_clear_ = false;
+  }
   // Takes back what is offered: the bytes not taken, or the buffer they were swapped for.
   PageAhead Withdraw();
   // When a page read whole is offered for path, puts the status path has now into st and
@@ -36,9 +42,14 @@ class ReadAhead {
   // file, size, modification and change times), swaps its bytes into out and returns true.
   // A page is taken once.
   bool TakeFor(const struct stat& st, std::string& out);
+  // True when the last TakeFor took the page offered and the readers had found it clear. A
+  // read whose store says its text is the page as on disk (PageRead::disk) then gave these
+  // very bytes, which a job that surveyed them need not look through again.
+  bool TakenClear() const { return taken_clear_; }
 
  private:
   PageAhead offered_;
+  bool taken_clear_ = false;
 };
 
 }  // namespace ts2

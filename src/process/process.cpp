@@ -41,8 +41,10 @@ constexpr bool kChanges = true;
 constexpr bool kMarkup = true;
 using enum Operation;
 constexpr OperationRow kRows[] = {
-    // operation, routine, caption prefix, command, reads pages, changes pages, markup only
-    {kFindReplace, FindReplacePage, "Tessarine 2: Find and replace", "", kReads, kChanges, false},
+    // operation, routine, caption prefix, command, reads pages, changes pages, markup only,
+    // the readers' survey
+    {kFindReplace, FindReplacePage, "Tessarine 2: Find and replace", "", kReads, kChanges, false,
+     FindReplaceSurvey},
     {kTagCase, ConvertTagCase, "Tessarine 2: HTML Tag Case Conversion", "", kReads, kChanges,
      kMarkup},
     {kAltText, CheckAltText, "Tessarine 2: ALT Text Checking/Insertion", "", kReads, kChanges,

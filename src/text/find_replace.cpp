@@ -240,6 +240,18 @@ std::int64_t CountMatches(std::string_view page, std::string_view find, std::int
   return SelectedMatches(page, find, {}, case_sens, allow_wilds, nullptr).value_or(0);
 }
 
+PageSurvey FindReplaceSurvey(const Tool& tool) {
+  return [find = tool.job.FindTxt, other = tool.job.FindTxtOther,
+          case_sens = tool.prefs.CaseSens,
+          allow_wilds = tool.prefs.AllowWilds](std::string_view bytes) {
+    // The very searches FindReplacePage makes of the text it reads: none of them finds a
+    // match, so it would count, tally and change nothing.
+    const std::string_view text = WithoutTrailingBreaks(bytes);
+    if (CountMatches(text, find, case_sens, allow_wilds) > 0) return false;
+    return other.empty() || CountMatches(text, other, case_sens, allow_wilds) == 0;
+  };
+}
+
 void FindReplacePage(Tool& tool, JobHost& host, const std::string& path) {
   host.SetTitle(JobCaption(tool.job));
   std::string& text = tool.job.PageBuffer;
@@ -247,6 +259,9 @@ void FindReplacePage(Tool& tool, JobHost& host, const std::string& path) {
   const std::optional<PageRead> read = ReadPage(tool, host, path, text, &ending);
   if (!read) return;
   JobState& job = tool.job;
+  // The readers found no match in these very bytes: the page as the store read it from disk
+  // is the one they surveyed, and the searches below would find nothing.
+  if (read->disk && job.PageReads.TakenClear()) return;
   // A page without a match is not copied.
   std::string out;
   const std::int64_t matches = SelectedMatches(text, job.FindTxt, job.ReplTxt, tool.prefs.CaseSens,

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "walk/job_host.h"
+#include "walk/operation.h"
 #include "walk/tool.h"
 
 namespace ts2 {
@@ -39,6 +40,12 @@ std::string FindReplaceText(std::string_view page, std::string_view find,
 // Returns the number of matches that FindReplaceText would replace, building no page.
 std::int64_t CountMatches(std::string_view page, std::string_view find, std::int64_t case_sens,
                           std::int64_t allow_wilds);
+
+// The readers' look at each page of a find and replace walk (SurveyMaker): true when the
+// page's text, as ReadPage gives it, holds no match of JobState.FindTxt nor of
+// JobState.FindTxtOther as the preferences find them. Such a page FindReplacePage takes as it
+// is, counting nothing.
+PageSurvey FindReplaceSurvey(const Tool& tool);
 
 // The per-file routine of code 0: replaces JobState.FindTxt by JobState.ReplTxt in the page,
 // counting the matches, and those of JobState.FindTxtOther, in JobState.Tally.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +38,14 @@ constexpr bool IsCounted(Operation operation) { return static_cast<int>(operatio
 // A per-file routine: handed one file's full path.
 using PerFileRoutine = void (*)(Tool& tool, JobHost& host, const std::string& path);
 
+// What the readers look for in each page they read ahead of a walk, on their own threads:
+// true when the bytes hold nothing the routine acts on, which the routine may then take from
+// ReadAhead::TakenClear instead of looking again.
+using PageSurvey = std::function<bool(std::string_view bytes)>;
+// Makes a walk's survey out of the command's state as the walk begins. What it captures it
+// copies: the survey runs beside the walk.
+using SurveyMaker = PageSurvey (*)(const Tool& tool);
+
 // One operation as the commands and the walker know it.
 struct OperationRow {
   Operation operation;
@@ -46,6 +55,7 @@ struct OperationRow {
   bool reads_pages;           // reads each page whole: the walk may read ahead from the disk
   bool changes_pages;         // may change pages: each page is handed on once, by one name
   bool markup_only;           // rewrites markup: only ".htm" and ".html" pages are handed on
+  SurveyMaker survey = nullptr;  // for a walk with readers: their look at each page ahead
 };
 
 // Every operation, one row each; the one place that knows every job (process/) fills it.

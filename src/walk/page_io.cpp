@@ -8,6 +8,11 @@ void StripTrailingBreaks(std::string& text) {
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
 }
 
+std::string_view WithoutTrailingBreaks(std::string_view bytes) {
+  const std::size_t last = bytes.find_last_not_of("\r\n");
+  return bytes.substr(0, last == std::string_view::npos ? 0 : last + 1);
+}
+
 std::optional<PageRead> ReadPage(Tool& tool, JobHost& host, const std::string& path,
                                  std::string& text, std::string* ending) {
   PageRead read;
@@ -16,8 +21,7 @@ std::optional<PageRead> ReadPage(Tool& tool, JobHost& host, const std::string& p
     host.ReportProblem(path, "cannot read: " + error);
     return std::nullopt;
   }
-  const std::size_t last = text.find_last_not_of("\r\n");
-  const std::size_t kept = last == std::string::npos ? 0 : last + 1;
+  const std::size_t kept = WithoutTrailingBreaks(text).size();
   if (ending != nullptr) ending->assign(text, kept);
   text.resize(kept);
   return read;

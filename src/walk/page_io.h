@@ -20,6 +20,9 @@ std::optional<PageRead> ReadPage(Tool& tool, JobHost& host, const std::string& p
 // Strips every trailing CR and LF from text.
 void StripTrailingBreaks(std::string& text);
 
+// Returns bytes without their trailing CR and LF characters: the text ReadPage gives of them.
+std::string_view WithoutTrailingBreaks(std::string_view bytes);
+
 // Rewrites the page as new_text followed by PageEnding(new_text, old_ending) when new_text
 // differs from old_text; an unchanged page is not touched. old_text and old_ending are the
 // text and the ending ReadPage gave, with read, what it returned; a PageRead{} stands for a

@@ -73,7 +73,8 @@ void WalkFolder(Tool& tool, JobHost& host, const std::string& folder, Operation 
   PageReaders readers(reads_pages ? ReaderCount() : 0,
                       all_files ? ListMode::kAllFiles : ListMode::kPages,
                       [row](const FolderListing& listing) { return PagesToRead(row, listing); },
-                      PageReaders::Limits{});
+                      PageReaders::Limits{}, LongSettled,
+                      reads_pages && row->survey != nullptr ? row->survey(tool) : nullptr);
   WalkTree(tool, host, folder, operation, all_files, &readers, {});
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "text/case.h"
+#include "walk/page_io.h"
+#include "walk/tool.h"
 
 namespace ts2 {
 namespace {
@@ -100,6 +102,21 @@ TEST_P(FindReplaceTest, CountsTheMatchesItReplaces) {
   EXPECT_EQ(CountMatches(c.page, find, c.case_sens, c.allow_wilds), matches);
 }
 
+// The readers' survey of a page, its bytes ending in line breaks as pages do, finds it clear
+// exactly when the job would find no match in its text.
+TEST_P(FindReplaceTest, SurveyFindsThePageClearExactlyWhenItHoldsNoMatch) {
+  const FindCase& c = GetParam();
+  Tool tool;
+  tool.job.FindTxt = ExpandSearchCodes(c.find);
+  tool.prefs.CaseSens = c.case_sens;
+  tool.prefs.AllowWilds = c.allow_wilds;
+  const PageSurvey survey = FindReplaceSurvey(tool);
+  const std::string text(WithoutTrailingBreaks(c.page));
+  const bool clear = CountMatches(text, tool.job.FindTxt, c.case_sens, c.allow_wilds) == 0;
+  EXPECT_EQ(survey(text + "\r\n"), clear);
+  EXPECT_EQ(survey(text), clear);
+}
+
 INSTANTIATE_TEST_SUITE_P(Literal, FindReplaceTest, ::testing::ValuesIn(kLiteralCases),
                          [](const auto& row) { return std::string(row.param.name); });
 INSTANTIATE_TEST_SUITE_P(Wild, FindReplaceTest, ::testing::ValuesIn(kWildCases),
@@ -158,6 +175,28 @@ TEST(FindReplace, CaseInsensitiveModesHandlePagesOfAnyLength) {
   const std::string want = filler + "fin" + filler + "fin" + filler + "!";
   EXPECT_EQ(FindReplaceText(page, "END", "fin", 0, 0), want);
   EXPECT_EQ(FindReplaceText(page, "E*D", "fin", 0, 1), want);
+}
+
+// A match of the last character is not taken, and the survey looks at the page as the job
+// reads it: without the line breaks that end it.
+TEST(FindReplace, SurveyLooksAtThePageWithoutItsLastLineBreaks) {
+  Tool tool;
+  tool.job.FindTxt = "x";
+  const PageSurvey survey = FindReplaceSurvey(tool);
+  EXPECT_TRUE(survey("abc x\r\n\r\n"));
+  EXPECT_FALSE(survey("abc xy\r\n"));
+}
+
+// A page that holds the find text only as the other encoding writes it is counted for the
+// summary: it is not clear.
+TEST(FindReplace, SurveyLooksForTheFindTextInTheOtherEncodingToo) {
+  Tool tool;
+  tool.job.FindTxt = "caf\xC3\xA9";
+  tool.job.FindTxtOther = "caf\xE9";
+  const PageSurvey survey = FindReplaceSurvey(tool);
+  EXPECT_FALSE(survey("un caf\xE9 noir\n"));
+  EXPECT_FALSE(survey("un caf\xC3\xA9 noir\n"));
+  EXPECT_TRUE(survey("un the noir\n"));
 }
 
 TEST(FindReplace, KeepsNulAndHighBytesOfThePage) {
