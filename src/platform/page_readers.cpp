@@ -31,6 +31,21 @@ constexpr std::int64_t kSettledSeconds = 1;
 constexpr int kUnusableToGiveUp = 32;
 // The least a buffer for a page is made: most pages then fit in any buffer given back.
 constexpr std::size_t kSpareSize = std::size_t{64} << 10;
+// How often a thread tries the lock before it sleeps on it.
+constexpr int kSpins = 40;
+
+// Takes lock's mutex, trying it a while before sleeping on it: nothing done under it takes
+// more than a moment, and a thread put to sleep on it costs the one that must wake it more
+// than the wait (bench/run nochange: the walk's thread spent a third of its time so).
+void LockSoon(std::unique_lock<std::mutex>& lock) {
+  for (int i = 0; i < kSpins; ++i) {
+    if (lock.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  lock.lock();
+}
 
 }  // namespace
 
@@ -74,7 +89,8 @@ PageReaders::PageReaders(int threads, ListMode mode, PagesOf pages_of, Limits li
 
 PageReaders::~PageReaders() {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_, std::defer_lock);
+    LockSoon(lock);
     stop_ = true;
   }
   work_.notify_all();
@@ -85,7 +101,8 @@ void PageReaders::Add(const std::string& folder, const std::vector<std::string>&
                       std::size_t end) {
   if (threads_.empty() || end == 0) return;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_, std::defer_lock);
+    LockSoon(lock);
     for (std::size_t i = 0; i < end && i < names.size(); ++i) {
       Entry& entry = entries_.emplace_back();
       entry.path = JoinPath(folder, names[i]);
@@ -98,7 +115,8 @@ void PageReaders::Add(const std::string& folder, const std::vector<std::string>&
 void PageReaders::ListAhead(const std::string& folder) {
   if (threads_.empty()) return;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_, std::defer_lock);
+    LockSoon(lock);
     Entry& entry = entries_.emplace_back();
     entry.folder = true;
     entry.path = folder;
@@ -109,7 +127,8 @@ void PageReaders::ListAhead(const std::string& folder) {
 }
 
 std::optional<PageAhead> PageReaders::Take(const std::string& path, PageAhead done_with) {
-  std::unique_lock<std::mutex> lock(mu_);
+  std::unique_lock<std::mutex> lock(mu_, std::defer_lock);
+  LockSoon(lock);
   KeepSpare(std::move(done_with.bytes));
   const std::optional<std::uint64_t> index = Find(false, path);
   if (!index) return std::nullopt;
@@ -119,7 +138,8 @@ std::optional<PageAhead> PageReaders::Take(const std::string& path, PageAhead do
 }
 
 std::optional<FolderListing> PageReaders::TakeListing(const std::string& folder) {
-  std::unique_lock<std::mutex> lock(mu_);
+  std::unique_lock<std::mutex> lock(mu_, std::defer_lock);
+  LockSoon(lock);
   const std::optional<std::uint64_t> index = Find(true, folder);
   if (!index) return std::nullopt;
   return std::move(TakeAt(lock, *index).listing);
@@ -207,7 +227,8 @@ bool PageReaders::Fits(std::uint64_t index, std::size_t size) const {
 }
 
 void PageReaders::Run() {
-  std::unique_lock<std::mutex> lock(mu_);
+  std::unique_lock<std::mutex> lock(mu_, std::defer_lock);
+  LockSoon(lock);
   while (true) {
     ++readers_waiting_;
     work_.wait(lock, [this] { return stop_ || Claimable(); });
@@ -256,7 +277,7 @@ void PageReaders::ReadPageAt(std::unique_lock<std::mutex>& lock, Claimed& claime
   // A page of the usual size is read at once: the few that readers hold while they read them
   // stay within the limit's slack. A larger one waits for room.
   if (readable && size > kSpareSize) {
-    lock.lock();
+    LockSoon(lock);
     if (!Fits(index, size)) {
       ++readers_waiting_;
       ++waiting_for_room_;
@@ -292,7 +313,7 @@ void PageReaders::ReadPageAt(std::unique_lock<std::mutex>& lock, Claimed& claime
       }
     }
   }
-  lock.lock();
+  LockSoon(lock);
   if (readable && size <= kSpareSize) bytes_ahead_ += size;
   // Pages changed just now, by an earlier job of the command say, come one after another: the
   // walk then reads them all itself, sooner than it could take them from a reader.
@@ -328,7 +349,7 @@ void PageReaders::ListFolderAt(std::unique_lock<std::mutex>& lock, std::uint64_t
     listing.reset();
     pages.clear();
   }
-  lock.lock();
+  LockSoon(lock);
   if (stop_) return;
   if (At(index).passed) listing.reset();
   if (listing) {
