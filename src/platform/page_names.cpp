@@ -55,10 +55,11 @@ void CountNamesIn(Descriptor folder, std::map<FileId, std::int64_t>& counts) {
 
 }  // namespace
 
-NameInfo NameOf(const std::string& path) {
+NameInfo NameOf(const std::string& path, struct stat* seen) {
   NameInfo info;
   struct stat st {};
   if (path.empty() || lstat(path.c_str(), &st) != 0) return info;
+  if (seen != nullptr) *seen = st;
   info.exists = true;
   info.symbolic_link = S_ISLNK(st.st_mode);
   info.regular_file = S_ISREG(st.st_mode);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -19,8 +21,9 @@ struct NameInfo {
   std::uint64_t links = 0;  // the number of hard links of what it names
 };
 
-// Returns what path names itself; exists is false when it cannot be queried.
-NameInfo NameOf(const std::string& path);
+// Returns what path names itself; exists is false when it cannot be queried. seen, when
+// given, gets the status the look found.
+NameInfo NameOf(const std::string& path, struct stat* seen = nullptr);
 
 // Returns true if and only if the symbolic link at path leads, through any number of links,
 // to a regular file with a page's name below the folder root, with no hidden name on the way

@@ -15,13 +15,25 @@ PageAhead ReadAhead::Withdraw() {
   PageAhead page = std::move(offered_);
   offered_ = PageAhead();
   taken_clear_ = false;
+  noted_ = false;
   page.usable = false;
   page.clear = false;
   return page;
 }
 
-bool ReadAhead::StatOffered(const std::string& path, struct stat& st) const {
-  return offered_.usable && offered_.path == path && stat(path.c_str(), &st) == 0;
+void ReadAhead::NoteStatus(const std::string& path, const struct stat& st) {
+  noted_ = offered_.usable && offered_.path == path;
+  noted_status_ = st;
+}
+
+bool ReadAhead::StatOffered(const std::string& path, struct stat& st) {
+  if (!offered_.usable || offered_.path != path) return false;
+  if (noted_) {
+    noted_ = false;
+    st = noted_status_;
+    return true;
+  }
+  return stat(path.c_str(), &st) == 0;
 }
 
 bool ReadAhead::TakeFor(const struct stat& st, std::string& out) {

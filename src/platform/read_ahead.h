@@ -31,13 +31,19 @@ class ReadAhead {
   void Offer(PageAhead page) {
     offered_ = std::move(page);
     taken_clear_ = false;
+    noted_ = false;
   }
+  // The status of the page offered that the walk has just taken at its turn, right before the
+  // routine reads it (a regular file under that name: what a stat of it gives too). The one
+  // StatOffered that follows takes it instead of asking the file system a second time: the
+  // routines read their page before they write anything, and so it still holds.
+  void NoteStatus(const std::string& path, const struct stat& st);
   // Takes back what is offered: the bytes not taken, or the buffer they were swapped for.
   PageAhead Withdraw();
   // When a page read whole is offered for path, puts the status path has now into st and
   // returns true: a store that keeps nothing of its own for that file takes the page with
   // TakeFor, without opening it again.
-  bool StatOffered(const std::string& path, struct stat& st) const;
+  bool StatOffered(const std::string& path, struct stat& st);
   // When the page offered is the file whose status st is, as it was read ahead (the same
   // file, size, modification and change times), swaps its bytes into out and returns true.
   // A page is taken once.
@@ -50,6 +56,8 @@ class ReadAhead {
  private:
   PageAhead offered_;
   bool taken_clear_ = false;
+  bool noted_ = false;  // noted_status_ is the offered page's, taken at its turn
+  struct stat noted_status_ {};
 };
 
 }  // namespace ts2

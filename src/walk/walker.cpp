@@ -24,7 +24,10 @@ constexpr std::size_t kLargestKeptBuffer = std::size_t{8} << 20;
 // a symbolic link to a page that the walk meets under its own name, and for a hard link of a
 // file that the walk met before. A job changes each page once: "a" to "aa" never twice.
 bool NameToChange(JobState& job, const std::string& path) {
-  const NameInfo name = NameOf(path);
+  struct stat seen {};
+  const NameInfo name = NameOf(path, &seen);
+  // The page's one look at its turn: the store checks a page read ahead against it.
+  if (name.regular_file) job.PageReads.NoteStatus(path, seen);
   if (name.symbolic_link) return !LeadsToAPageBelow(path, job.WalkTop);
   if (name.regular_file && name.links > 1) return job.PagesWithLinks.insert(name.id).second;
   return true;

@@ -9,7 +9,9 @@
 #include "platform/page_readers.h"
 #include "support/test_support.h"
 #include "text/find_replace.h"
+#include "walk/operation.h"
 #include "walk/tool.h"
+#include "walk/walker.h"
 
 namespace ts2 {
 namespace {
@@ -29,6 +31,7 @@ class FindReplaceAheadTest : public ::testing::Test {
     tool_.job.ReplTxt = "new";
     tool_.job.CaptionPfx = "Find";
     tool_.job.FileTotal = 2;
+    tool_.job.Operations = &table_;
   }
   // Reads names of the site ahead, surveyed for the job, and waits for each.
   std::vector<PageAhead> ReadAhead(const std::vector<std::string>& names) {
@@ -45,13 +48,17 @@ class FindReplaceAheadTest : public ::testing::Test {
     }
     return pages;
   }
+  // The walk's part at the page's turn: the look at its name, whose status the store then
+  // checks the page read ahead against, and the routine.
   void RunAtItsTurn(PageAhead page) {
     const std::string path = page.path;
     tool_.job.PageReads.Offer(std::move(page));
-    ++tool_.job.FileCount;
-    FindReplacePage(tool_, host_, path);
+    DoOperation(tool_, host_, path, Operation::kFindReplace);
     tool_.job.PageReads.Withdraw();
   }
+  const OperationRow row_{Operation::kFindReplace, FindReplacePage, "", "", true, true, false,
+                          FindReplaceSurvey};
+  const OperationTable table_{{&row_, 1}};
   TempDir dir_;
   Tool tool_;
   RecordingHost host_;
@@ -85,6 +92,19 @@ TEST_F(FindReplaceAheadTest, APageChangedAfterItWasFoundClearIsSearchedAtItsTurn
   RunAtItsTurn(std::move(pages[0]));
   EXPECT_EQ(ReadFile(dir_ / "a.htm"), "an new page\r\n");
   EXPECT_EQ(tool_.job.Tally.matches, 1);
+}
+
+// The same with a change that keeps the page's size: its times tell it.
+TEST_F(FindReplaceAheadTest, APageChangedToTheSameSizeAfterItWasFoundClearIsSearched) {
+  WriteFile(dir_ / "a.htm", "a new page\r\n");
+  std::vector<PageAhead> pages = ReadAhead({"a.htm"});
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_TRUE(pages[0].clear);
+  WriteFile(dir_ / "a.htm", "a old page\r\n");
+  RunAtItsTurn(std::move(pages[0]));
+  EXPECT_EQ(ReadFile(dir_ / "a.htm"), "a new page\r\n");
+  EXPECT_EQ(tool_.job.Tally.matches, 1);
+  EXPECT_EQ(tool_.job.Tally.changed, 1);
 }
 
 }  // namespace
