@@ -15,6 +15,19 @@
 namespace ts2 {
 namespace {
 
+// The largest page, before and after together, whose entry is made as it changes: beyond it
+// the tables of its diff would weigh more than the job's own texts.
+constexpr std::size_t kEntryInHandLimit = 16u << 20;
+
+// a followed by b, as one view: a itself when b is empty, else joined in store.
+std::string_view Joined(std::string_view a, std::string_view b, std::string& store) {
+  if (b.empty()) return a;
+  store.reserve(a.size() + b.size());
+  store.assign(a);
+  store.append(b);
+  return store;
+}
+
 // The time a change dates its page, as the real command's store would date it.
 timespec ChangeTime(const PageWriteOptions* options) {
   timespec now {};
@@ -92,6 +105,29 @@ std::string PreviewStore::ReadMadePart(const Made& made, std::int64_t offset,
   part.offset += offset;
   part.length = length;
   return spill_.Read(part, out);
+}
+
+std::string PreviewStore::ReadEntry(const Made& made, std::string& out) const {
+  out.clear();
+  if (!made.entry) return "no entry kept";
+  if (made.entry->place.length == 0) return {};
+  return spill_.Read(made.entry->place, out);
+}
+
+void PreviewStore::KeepEntry(Made& made, std::string_view text, std::string_view ending,
+                             std::string_view head, std::string_view tail) {
+  made.entry.reset();
+  if (!entry_maker_ || text.size() + ending.size() + head.size() + tail.size() > kEntryInHandLimit) {
+    return;
+  }
+  std::string before_joined;
+  std::string after_joined;
+  Entry entry;
+  entry_maker_(made.path, Joined(text, ending, before_joined), Joined(head, tail, after_joined),
+               entry);
+  KeptEntry kept{{}, entry.insertions, entry.deletions, entry.hunks};
+  if (!entry.text.empty() && !spill_.Put(entry.text, {}, kept.place).empty()) return;
+  made.entry = kept;
 }
 
 std::string PreviewStore::ReadPage(const std::string& path, std::string& out, PageRead* read,
@@ -176,12 +212,15 @@ std::string PreviewStore::ReplacePage(const std::string& path, std::string_view 
   std::string current;
   std::string_view now_text;
   std::string_view now_end;
+  const bool first_change = made == nullptr;
+  bool bytes_in_hand = false;
   if (as_read != nullptr && (made != nullptr || as_read->read.disk)) {
     if (made == nullptr && *as_read->read.disk != SignatureOfStat(st)) {
       return std::string(kChangedByAnotherProgram);
     }
     now_text = as_read->text;
     now_end = as_read->ending;
+    bytes_in_hand = true;
   } else if (!even_if_same) {
     std::string error = made != nullptr ? ReadMade(*made, current) : ReadWholeFile(path, current);
     if (!error.empty()) return "cannot read before writing: " + error;
@@ -210,6 +249,11 @@ std::string PreviewStore::ReplacePage(const std::string& path, std::string_view 
   made->length = place.length;
   made->mtime_sec = now.tv_sec;
   made->mtime_nsec = now.tv_nsec;
+  if (first_change && bytes_in_hand) {
+    KeepEntry(*made, now_text, now_end, head, tail);
+  } else {
+    made->entry.reset();
+  }
   return {};
 }
 
@@ -271,6 +315,7 @@ std::string PreviewStore::NoteListPageOpen(const std::string& path) {
   timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
   Made& made = made_[index];
+  made.entry.reset();
   // Its text so far is none; it is kept piece by piece in the temporary file, not in memory.
   made.place = {};
   made.has_text = false;

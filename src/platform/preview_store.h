@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +24,24 @@ namespace ts2 {
 // refused the same way.
 class PreviewStore final : public PageStore {
  public:
+  // A changed page's entry of the preview, with the lines it adds and removes.
+  struct Entry {
+    std::string text;
+    std::int64_t insertions = 0;
+    std::int64_t deletions = 0;
+    std::int64_t hunks = 0;
+  };
+  // Makes the entry of the page at path from its bytes before and after a change.
+  using EntryMaker = std::function<void(const std::string& path, std::string_view before,
+                                        std::string_view after, Entry& entry)>;
+  // An entry made as its page changed, kept in the temporary file.
+  struct KeptEntry {
+    SpillFile::Place place;
+    std::int64_t insertions = 0;
+    std::int64_t deletions = 0;
+    std::int64_t hunks = 0;
+  };
+
   // A file the command changed or made.
   struct Made {
     std::string path;  // the name it was first changed under
@@ -34,6 +53,8 @@ class PreviewStore final : public PageStore {
     std::int64_t length = 0;  // its length as lookups see it
     std::int64_t mtime_sec = 0;
     std::int64_t mtime_nsec = 0;
+    // Its entry, when it was made at the page's first change and nothing changed it since.
+    std::optional<KeptEntry> entry;
   };
   // A rename the command would make.
   struct Rename {
@@ -49,6 +70,13 @@ class PreviewStore final : public PageStore {
   PreviewStore& operator=(const PreviewStore&) = delete;
 
   const std::string& Error() const { return error_; }
+
+  // Has maker make each page's entry at its first change, from the bytes the job holds then,
+  // so that the report need not read the page again. For a command with one job that changes
+  // pages: a later change of the page drops its entry, and the report then compares the page
+  // on disk with its last text as it does for every page without one. Pages larger than a
+  // few megabytes get none: the report compares them with less memory than the job holds.
+  void MakeEntriesAtFirstChange(EntryMaker maker) { entry_maker_ = std::move(maker); }
 
   std::string ReadPage(const std::string& path, std::string& out, PageRead* read,
                        ReadAhead* pace) override;
@@ -84,6 +112,9 @@ class PreviewStore final : public PageStore {
   // empty text on success, else what failed.
   std::string ReadMadePart(const Made& made, std::int64_t offset, std::int64_t length,
                            std::string& out) const;
+  // Reads the text of made's kept entry into out. Returns an empty text on success, else what
+  // failed.
+  std::string ReadEntry(const Made& made, std::string& out) const;
 
  private:
   // The file the command made that path names (st its status, links followed, when known).
@@ -93,6 +124,10 @@ class PreviewStore final : public PageStore {
   std::string Refusal(const std::string& path, const struct stat& st,
                       const PageWriteOptions* options);
   PathInfo InfoOfMade(const Made& made) const;
+  // Keeps the entry of a page's first change from before (text and ending) to after (head
+  // and tail), when entries are made at first change.
+  void KeepEntry(Made& made, std::string_view text, std::string_view ending,
+                 std::string_view head, std::string_view tail);
 
   std::string site_root_;
   std::string error_;
@@ -106,6 +141,7 @@ class PreviewStore final : public PageStore {
   // Per folder, the names that the renames so far gave (true) or took away (false).
   std::map<std::string, std::map<std::string, bool>> names_;
   std::optional<std::map<FileId, std::int64_t>> names_in_site_;
+  EntryMaker entry_maker_;
 };
 
 }  // namespace ts2

@@ -9,15 +9,6 @@
 namespace ts2 {
 namespace {
 
-// Returns path relative to the folder root, or path itself when it lies elsewhere.
-std::string RelativePath(const std::string& root, const std::string& path) {
-  if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-      path[root.size()] == kSeparator) {
-    return path.substr(root.size() + 1);
-  }
-  return path;
-}
-
 // The order in which `diff -r` meets files: folder by folder, names compared byte by byte, a
 // folder's files and subfolders mixed.
 bool DiffOrderBefore(std::string_view a, std::string_view b) {
@@ -34,6 +25,24 @@ bool DiffOrderBefore(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::string EntryPath(const std::string& root, const std::string& path) {
+  if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+      path[root.size()] == kSeparator) {
+    return path.substr(root.size() + 1);
+  }
+  return path;
+}
+
+void MakePageEntry(const std::string& site_root, const std::string& path, std::string_view before,
+                   std::string_view after, PreviewStore::Entry& entry) {
+  entry.text.clear();
+  StringSink sink(entry.text);
+  const DiffCounts counts = WritePageDiff(EntryPath(site_root, path), before, after, sink);
+  entry.insertions = counts.insertions;
+  entry.deletions = counts.deletions;
+  entry.hunks = counts.hunks;
+}
+
 PreviewSummary WritePreview(const PreviewStore& store, const std::string& site_root,
                             JobHost& host, PreviewSink& sink) {
   PreviewSummary summary;
@@ -43,7 +52,7 @@ PreviewSummary WritePreview(const PreviewStore& store, const std::string& site_r
   };
   std::vector<Item> items;
   for (const PreviewStore::Made& made : store.MadeFiles()) {
-    items.push_back({RelativePath(site_root, made.path), &made});
+    items.push_back({EntryPath(site_root, made.path), &made});
   }
   std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
     return DiffOrderBefore(a.path, b.path);
@@ -68,6 +77,17 @@ PreviewSummary WritePreview(const PreviewStore& store, const std::string& site_r
         continue;
       }
       ++summary.pages_created;
+    } else if (made.entry && made.original && SignatureOf(made.path) == made.original) {
+      // Made as the page changed, from the bytes the job read: the page, seen to stand as it
+      // was, need not be read again. One that changed since is compared below, which says so.
+      if (std::string error = store.ReadEntry(made, after); !error.empty()) {
+        host.ReportProblem(made.path, error + "; not shown");
+        continue;
+      }
+      if (after.empty()) continue;
+      sink.EntryText().Write(after);
+      entry.counts = {made.entry->insertions, made.entry->deletions, made.entry->hunks};
+      ++summary.pages_changed;
     } else {
       if (std::string error = store.ReadMade(made, after); !error.empty()) {
         host.ReportProblem(made.path, error + "; not shown");
@@ -97,8 +117,8 @@ PreviewSummary WritePreview(const PreviewStore& store, const std::string& site_r
   for (const PreviewStore::Rename& rename : store.Renames()) {
     PreviewEntry entry;
     entry.kind = PreviewEntry::Kind::kRenamed;
-    entry.path = RelativePath(site_root, JoinPath(rename.folder, rename.from));
-    entry.new_path = RelativePath(site_root, JoinPath(rename.folder, rename.to));
+    entry.path = EntryPath(site_root, JoinPath(rename.folder, rename.from));
+    entry.new_path = EntryPath(site_root, JoinPath(rename.folder, rename.to));
     renames.push_back(std::move(entry));
   }
   std::stable_sort(renames.begin(), renames.end(),

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/preview_store.h"
 #include "preview/diff_sink.h"
@@ -40,6 +41,15 @@ struct PreviewSummary {
   std::int64_t deletions = 0;
   std::int64_t matches = 0;  // the matches find and replace would replace
 };
+
+// Returns path relative to the folder root, "/" between folders, or path itself when it lies
+// elsewhere: the name a preview's entry gives a page.
+std::string EntryPath(const std::string& root, const std::string& path);
+
+// Makes a changed page's entry as WritePreview writes it, from the page's bytes before and
+// after the command; for PreviewStore::MakeEntriesAtFirstChange.
+void MakePageEntry(const std::string& site_root, const std::string& path, std::string_view before,
+                   std::string_view after, PreviewStore::Entry& entry);
 
 // Hands sink an entry for each file that store saw the command change or make, and for each
 // rename, after the command has run through it; site_root is the site's top folder. Each

@@ -25,10 +25,16 @@ class StoreInUse {
   PageStore* previous_;
 };
 
+// The walks of the request that may change pages.
+int PageWalksOf(const ProcessRequest& request) {
+  return (request.RepDta.empty() ? 0 : 1) + (request.HTMLTags ? 1 : 0) + (request.ALTText ? 1 : 0) +
+         (request.NewLines ? 1 : 0) + (request.DSSChk ? 3 : 0);
+}
+
 std::optional<PreviewSummary> RunPreview(Tool& tool, JobHost& host,
                                          const std::string& folder_label,
                                          const std::function<std::int64_t()>& run,
-                                         PreviewSink& sink) {
+                                         PreviewSink& sink, bool one_page_walk) {
   if (folder_label.empty()) return std::nullopt;
   tool.job.SiteRoot = SiteRootOf(host, folder_label);
   std::optional<PreviewSummary> summary;
@@ -42,6 +48,14 @@ std::optional<PreviewSummary> RunPreview(Tool& tool, JobHost& host,
       if (!store.Error().empty()) {
         host.ReportProblem(tool.job.SiteRoot, "cannot preview: " + store.Error());
       } else {
+        if (one_page_walk) {
+          // Each page's entry is made as the walk changes it, from the bytes in hand.
+          store.MakeEntriesAtFirstChange(
+              [root = tool.job.SiteRoot](const std::string& path, std::string_view before,
+                                         std::string_view after, PreviewStore::Entry& entry) {
+                MakePageEntry(root, path, before, after, entry);
+              });
+        }
         {
           StoreInUse in_use(tool, store);
           matches = run();
@@ -61,7 +75,8 @@ std::optional<PreviewSummary> RunPreview(Tool& tool, JobHost& host,
 std::optional<PreviewSummary> PreviewProcess(Tool& tool, JobHost& host,
                                              const ProcessRequest& request, PreviewSink& sink) {
   return RunPreview(
-      tool, host, request.FldrData, [&] { return RunProcessJobs(tool, host, request); }, sink);
+      tool, host, request.FldrData, [&] { return RunProcessJobs(tool, host, request); }, sink,
+      PageWalksOf(request) == 1);
 }
 
 std::optional<PreviewSummary> PreviewAllFilesJob(Tool& tool, JobHost& host,
@@ -71,7 +86,7 @@ std::optional<PreviewSummary> PreviewAllFilesJob(Tool& tool, JobHost& host,
       tool, host, folder_label, [&] {
         RunAllFilesWalks(tool, host, operation, true);
         return std::int64_t{0};
-      }, sink);
+      }, sink, false);
 }
 
 }  // namespace ts2

@@ -103,6 +103,23 @@ TEST_F(PreviewTest, AListPageTheCommandCreatesIsANewFileThatLaterJobsSee) {
   EXPECT_FALSE(std::filesystem::exists(dir / "site/checks.html"));
 }
 
+TEST_F(PreviewTest, AListPageOverAPageThatTheOneJobChangedShowsTheListPage) {
+  WriteFile(dir / "site/list.html", "one\n");
+  request.ValChk = true;
+  tool.prefs.FilNam = "list";
+  ASSERT_TRUE(PreviewProcess(tool, host, request, preview));
+  const KeptPreview::Kept* list = nullptr;
+  for (const KeptPreview::Kept& kept : preview.kept) {
+    if (kept.entry.path == "list.html") list = &kept;
+  }
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->entry.kind, PreviewEntry::Kind::kChanged);
+  EXPECT_NE(list->text.find("\n-one\n"), std::string::npos) << list->text;
+  EXPECT_EQ(list->text.find("+two"), std::string::npos)
+      << "the entry shows find and replace's text, which the list page replaced:\n" << list->text;
+  EXPECT_EQ(ReadFile(dir / "site/list.html"), "one\n");
+}
+
 TEST_F(PreviewTest, NoSiteGivesNoSummary) {
   request.FldrData = dir / "nowhere/a.htm";
   EXPECT_FALSE(PreviewProcess(tool, host, request, preview));
