@@ -21,8 +21,26 @@ struct IdenticalEnds {
   std::size_t new_suffix_begin = 0;
 };
 
+// The old version's bytes as the search reads them: in memory, or read piece by piece from a
+// file when the page is too large to hold beside its new version.
+class OldBytes {
+ public:
+  virtual ~OldBytes() = default;
+  virtual std::size_t Size() const = 0;
+  // Returns the byte at offset, which is below Size().
+  virtual char At(std::size_t offset) = 0;
+  // Returns the number of bytes from offset on that equal those of other, at most length.
+  virtual std::size_t EqualForward(std::size_t offset, const char* other, std::size_t length) = 0;
+  // Returns the number of bytes just before end that equal those just before other_end, at
+  // most length.
+  virtual std::size_t EqualBackward(std::size_t end, const char* other_end,
+                                    std::size_t length) = 0;
+};
+
 // Returns the middle of old_text and new_text as described above.
 IdenticalEnds FindIdenticalEnds(std::string_view old_text, std::string_view new_text,
+                                std::int64_t horizon);
+IdenticalEnds FindIdenticalEnds(OldBytes& old_text, std::string_view new_text,
                                 std::int64_t horizon);
 
 // Returns text's byte at offset, counting the LF that ends a text with no final LF.

@@ -13,8 +13,10 @@ std::uint64_t Mix(std::uint64_t value) {
   return value;
 }
 
-// A hash of a line's bytes, eight at a time: every line of the compared middle of both
-// versions passes through here once, and most are short.
+}  // namespace
+
+// Eight bytes at a time: every line of the compared middle of both versions passes through
+// here once, and most are short.
 std::uint64_t HashLine(std::string_view line) {
   std::uint64_t hash = line.size() * 0x9e3779b97f4a7c15ULL;
   const char* at = line.data();
@@ -31,6 +33,8 @@ std::uint64_t HashLine(std::string_view line) {
   }
   return Mix(hash);
 }
+
+namespace {
 
 // Open addressing with the hash beside the class, so that a probe reads one slot; a line's
 // bytes are compared only when the whole hash matches.

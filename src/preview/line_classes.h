@@ -14,6 +14,9 @@ struct LineClasses {
   std::int64_t count = 0;  // numbers run from 0 to count - 1
 };
 
+// Returns a hash of a line's bytes, the one the classes are found by.
+std::uint64_t HashLine(std::string_view line);
+
 // Returns the classes of old_lines and new_lines, numbered in order of first appearance.
 LineClasses ClassifyLines(const std::vector<std::string_view>& old_lines,
                           const std::vector<std::string_view>& new_lines);

@@ -127,6 +127,10 @@ ChangeFlags FlagChangedLines(const LineClasses& classes) {
 
 }  // namespace
 
+std::vector<LineChange> ChangesOfClasses(const LineClasses& classes, std::int64_t first_line) {
+  return CollectChanges(FlagChangedLines(classes), first_line);
+}
+
 LineMatch MatchLines(std::string_view old_text, std::string_view new_text, std::int64_t context) {
   LineMatch match;
   if (old_text == new_text) return match;

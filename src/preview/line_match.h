@@ -56,4 +56,10 @@ struct LineMatch {
 // is most often one of a kind and left out before it, so most pages cost about their length.
 LineMatch MatchLines(std::string_view old_text, std::string_view new_text, std::int64_t context);
 
+struct LineClasses;
+
+// Returns the changes between the compared lines that classes numbers, as MatchLines finds
+// them; the first compared line is line first_line of both versions.
+std::vector<LineChange> ChangesOfClasses(const LineClasses& classes, std::int64_t first_line);
+
 }  // namespace ts2

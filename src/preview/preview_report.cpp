@@ -4,7 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "platform/file_system.h"
+#include "preview/large_page_diff.h"
 
 namespace ts2 {
 namespace {
@@ -21,6 +23,47 @@ bool DiffOrderBefore(std::string_view a, std::string_view b) {
     a.remove_prefix(a_end + 1);
     b.remove_prefix(b_end + 1);
   }
+}
+
+// A page whose two versions together pass this is compared with its old version read from the
+// disk piece by piece: held whole beside the new one, with the tables of their lines, it would
+// pass the memory that the command itself needs for the page.
+constexpr std::int64_t kLargePage = 32 << 20;
+
+// Writes the entry of a large changed page into entry and sink; returns false, having
+// reported why, when it is not shown.
+bool WriteLargePage(const PreviewStore& store, const PreviewStore::Made& made,
+                    const std::string& path, std::string& after, JobHost& host,
+                    PreviewSink& sink, PreviewEntry& entry) {
+  Descriptor fd;
+  struct stat st {};
+  if (std::string error = OpenForReading(made.path, fd, st); !error.empty()) {
+    host.ReportProblem(made.path, "cannot read: " + error + "; not shown");
+    return false;
+  }
+  if (made.original && SignatureOfStat(st) != *made.original) {
+    host.ReportProblem(made.path, "changed by another program during the preview; not shown");
+    return false;
+  }
+  if (std::string error = store.ReadMade(made, after); !error.empty()) {
+    host.ReportProblem(made.path, error + "; not shown");
+    return false;
+  }
+  std::optional<DiffCounts> counts;
+  const std::string error = WriteLargePageDiff(
+      path, static_cast<std::int64_t>(st.st_size),
+      [&](std::int64_t offset, std::int64_t length, std::string& out) {
+        return ReadAllAt(fd.Get(), out, offset, length, "the page");
+      },
+      after, sink.EntryText(), counts);
+  after = std::string();
+  if (!error.empty()) {
+    host.ReportProblem(made.path, "cannot read: " + error + "; its entry is cut short");
+    return false;
+  }
+  if (!counts) return false;
+  entry.counts = *counts;
+  return true;
 }
 
 }  // namespace
@@ -87,6 +130,9 @@ PreviewSummary WritePreview(const PreviewStore& store, const std::string& site_r
       if (after.empty()) continue;
       sink.EntryText().Write(after);
       entry.counts = {made.entry->insertions, made.entry->deletions, made.entry->hunks};
+      ++summary.pages_changed;
+    } else if (made.original && made.length + made.original->size > kLargePage) {
+      if (!WriteLargePage(store, made, item.path, after, host, sink, entry)) continue;
       ++summary.pages_changed;
     } else {
       if (std::string error = store.ReadMade(made, after); !error.empty()) {

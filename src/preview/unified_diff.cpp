@@ -39,15 +39,15 @@ void WriteLine(char mark, std::string_view line, DiffSink& sink) {
 }
 
 // Writes the hunk of changes [begin, end) with its context, which stops at a text's start and
-// end (a window ends early only at the end of its text).
-void WriteHunk(const LineMatch& match, std::size_t begin, std::size_t end, DiffCounts& counts,
-               DiffSink& sink) {
-  const LineChange& head = match.changes[begin];
-  const LineChange& tail = match.changes[end - 1];
+// end.
+void WriteHunk(const std::vector<LineChange>& changes, std::size_t begin, std::size_t end,
+               HunkLines& lines, DiffCounts& counts, DiffSink& sink) {
+  const LineChange& head = changes[begin];
+  const LineChange& tail = changes[end - 1];
   const std::int64_t first0 = std::max<std::int64_t>(head.old_line - kDiffContext, 0);
   const std::int64_t first1 = std::max<std::int64_t>(head.new_line - kDiffContext, 0);
-  const std::int64_t last0 = std::min(tail.old_line + tail.deleted - 1 + kDiffContext, match.old_lines.End() - 1);
-  const std::int64_t last1 = std::min(tail.new_line + tail.inserted - 1 + kDiffContext, match.new_lines.End() - 1);
+  const std::int64_t last0 = std::min(tail.old_line + tail.deleted - 1 + kDiffContext, lines.OldEnd() - 1);
+  const std::int64_t last1 = std::min(tail.new_line + tail.inserted - 1 + kDiffContext, lines.NewEnd() - 1);
   sink.Write("@@ -");
   WriteRange(first0, last0, sink);
   sink.Write(" +");
@@ -57,19 +57,34 @@ void WriteHunk(const LineMatch& match, std::size_t begin, std::size_t end, DiffC
   std::int64_t j = first1;
   std::size_t next = begin;
   while (i <= last0 || j <= last1) {
-    if (next == end || i < match.changes[next].old_line) {
-      WriteLine(' ', match.old_lines.Line(i++), sink);
-      ++j;
+    if (next == end || i < changes[next].old_line) {
+      WriteLine(' ', lines.Context(i++, j++), sink);
       continue;
     }
-    const LineChange& change = match.changes[next++];
-    for (std::int64_t k = 0; k < change.deleted; ++k) WriteLine('-', match.old_lines.Line(i++), sink);
-    for (std::int64_t k = 0; k < change.inserted; ++k) WriteLine('+', match.new_lines.Line(j++), sink);
+    const LineChange& change = changes[next++];
+    for (std::int64_t k = 0; k < change.deleted; ++k) WriteLine('-', lines.Deleted(i++), sink);
+    for (std::int64_t k = 0; k < change.inserted; ++k) WriteLine('+', lines.Inserted(j++), sink);
     counts.deletions += change.deleted;
     counts.insertions += change.inserted;
   }
   ++counts.hunks;
 }
+
+// The lines of a match, both versions' windows in memory.
+class MatchedLines final : public HunkLines {
+ public:
+  explicit MatchedLines(const LineMatch& match) : match_(match) {}
+  std::int64_t OldEnd() const override { return match_.old_lines.End(); }
+  std::int64_t NewEnd() const override { return match_.new_lines.End(); }
+  std::string_view Context(std::int64_t old_line, std::int64_t) override {
+    return match_.old_lines.Line(old_line);
+  }
+  std::string_view Deleted(std::int64_t old_line) override { return match_.old_lines.Line(old_line); }
+  std::string_view Inserted(std::int64_t new_line) override { return match_.new_lines.Line(new_line); }
+
+ private:
+  const LineMatch& match_;
+};
 
 // A path as git and GNU diff write it: in double quotes with C escapes when it holds a byte
 // that would break the line (a control character, a quote or a backslash).
@@ -118,28 +133,38 @@ void WriteHeaderLine(std::string_view lead, std::string_view prefix, std::string
 
 }  // namespace
 
-DiffCounts WriteHunks(std::string_view old_text, std::string_view new_text, DiffSink& sink) {
+DiffCounts WriteHunksOf(const std::vector<LineChange>& changes, HunkLines& lines,
+                        DiffSink& sink) {
   DiffCounts counts;
-  const LineMatch match = MatchLines(old_text, new_text, kDiffContext);
-  for (std::size_t begin = 0; begin < match.changes.size();) {
+  for (std::size_t begin = 0; begin < changes.size();) {
     // A hunk runs on while the next change starts within kMergeDistance unchanged lines.
     std::size_t end = begin + 1;
-    while (end < match.changes.size()) {
-      const LineChange& previous = match.changes[end - 1];
-      if (match.changes[end].old_line - (previous.old_line + previous.deleted) >= kMergeDistance) break;
+    while (end < changes.size()) {
+      const LineChange& previous = changes[end - 1];
+      if (changes[end].old_line - (previous.old_line + previous.deleted) >= kMergeDistance) break;
       ++end;
     }
-    WriteHunk(match, begin, end, counts, sink);
+    WriteHunk(changes, begin, end, lines, counts, sink);
     begin = end;
   }
   return counts;
 }
 
+DiffCounts WriteHunks(std::string_view old_text, std::string_view new_text, DiffSink& sink) {
+  const LineMatch match = MatchLines(old_text, new_text, kDiffContext);
+  MatchedLines lines(match);
+  return WriteHunksOf(match.changes, lines, sink);
+}
+
+void WritePageHeaders(std::string_view path, DiffSink& sink) {
+  WriteHeaderLine("--- ", "a/", path, sink);
+  WriteHeaderLine("+++ ", "b/", path, sink);
+}
+
 DiffCounts WritePageDiff(std::string_view path, std::string_view old_text,
                          std::string_view new_text, DiffSink& sink) {
   if (old_text == new_text) return {};
-  WriteHeaderLine("--- ", "a/", path, sink);
-  WriteHeaderLine("+++ ", "b/", path, sink);
+  WritePageHeaders(path, sink);
   return WriteHunks(old_text, new_text, sink);
 }
 

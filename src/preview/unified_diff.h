@@ -4,8 +4,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "preview/diff_sink.h"
+#include "preview/line_match.h"
 
 namespace ts2 {
 
@@ -25,6 +27,26 @@ struct DiffCounts {
 // byte as it is (a NUL too, which GNU diff would call binary). Writes nothing when the texts
 // are equal. Returns the counts of what it wrote.
 DiffCounts WriteHunks(std::string_view old_text, std::string_view new_text, DiffSink& sink);
+
+// The lines that hunks show, asked for in page order: a context line (the same bytes in both
+// versions), a deleted line of the old version, an inserted line of the new one. Lines count
+// from 0; a view stays good until the next call. OldEnd and NewEnd are each version's number of
+// lines, or at least the last line a hunk may show plus one.
+class HunkLines {
+ public:
+  virtual ~HunkLines() = default;
+  virtual std::int64_t OldEnd() const = 0;
+  virtual std::int64_t NewEnd() const = 0;
+  virtual std::string_view Context(std::int64_t old_line, std::int64_t new_line) = 0;
+  virtual std::string_view Deleted(std::int64_t old_line) = 0;
+  virtual std::string_view Inserted(std::int64_t new_line) = 0;
+};
+
+// Writes the hunks of changes (in page order) as WriteHunks does, their lines from lines.
+DiffCounts WriteHunksOf(const std::vector<LineChange>& changes, HunkLines& lines, DiffSink& sink);
+
+// Writes a changed page's "--- a/PATH" and "+++ b/PATH" lines.
+void WritePageHeaders(std::string_view path, DiffSink& sink);
 
 // Writes a changed page's entry: "--- a/PATH" and "+++ b/PATH" (path relative to the site
 // folder, with "/" between folders), then its hunks. Writes nothing when the texts are equal.

@@ -36,21 +36,23 @@ class KeptText final : public PreviewSink {
 struct ReportCase {
   std::string name;
   bool entries_at_first_change = false;
-  std::string second_change;  // a later job's text, when one changes the page again
+  bool changed_again = false;    // a later job changes the page again
   bool changed_on_disk = false;  // another program rewrites the page before the report
-  std::string want;  // the entry's text; none when the page is not shown
+  bool large = false;            // too large to hold twice: compared with the disk in pieces
 };
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<ReportCase> Cases() {
-  const std::string first = "--- a/p.htm\n+++ b/p.htm\n@@ -1,2 +1,2 @@\n-one\n+two\n keep\n";
-  const std::string second = "--- a/p.htm\n+++ b/p.htm\n@@ -1,2 +1,2 @@\n-one\n-keep\n+three\n+keep\r\n";
   return {
-      {"FromTheDisk", false, "", false, first},
-      {"MadeAtTheChange", true, "", false, first},
-      {"MadeAtTheChangeThenChangedAgain", true, "three\nkeep\r\n", false, second},
-      {"FromTheDiskChangedAgain", false, "three\nkeep\r\n", false, second},
-      {"MadeAtTheChangeThenChangedOnDisk", true, "", true, ""},
-      {"FromTheDiskChangedOnDisk", false, "", true, ""},
+      {"FromTheDisk", false, false, false, false},
+      {"MadeAtTheChange", true, false, false, false},
+      {"MadeAtTheChangeThenChangedAgain", true, true, false, false},
+      {"FromTheDiskChangedAgain", false, true, false, false},
+      {"MadeAtTheChangeThenChangedOnDisk", true, false, true, false},
+      {"FromTheDiskChangedOnDisk", false, false, true, false},
+      {"LargeMadeAtTheChange", true, false, false, true},
+      {"LargeChangedAgain", true, true, false, true},
+      {"LargeChangedOnDisk", true, false, true, true},
   };
 }
 
@@ -61,7 +63,13 @@ TEST_P(ReportTest, ShowsThePageAgainstItsBytesOnDisk) {
   TempDir dir;
   const std::string root = dir / "site";
   const std::string page = dir / "site/p.htm";
-  WriteFile(page, "one\nkeep\n");
+  // A large page: past the 32 MB that its two versions may take in memory.
+  std::string tail;
+  for (int i = 0; c.large && tail.size() < (17u << 20); ++i) tail += "line " + std::to_string(i % 5000) + "\n";
+  const std::string old_text = "one\nkeep\n" + tail;
+  const std::string first = "two\nkeep\n" + tail;
+  const std::string second = "three\nkeep\r\n" + tail + "end\n";
+  WriteFile(page, old_text);
   PreviewStore store(root);
   ASSERT_EQ(store.Error(), "");
   if (c.entries_at_first_change) {
@@ -70,29 +78,34 @@ TEST_P(ReportTest, ShowsThePageAgainstItsBytesOnDisk) {
       MakePageEntry(root, path, before, after, entry);
     });
   }
-  const std::string old_text = "one\nkeep\n";
   const TextAsRead as_read{{SignatureOf(page)}, old_text, {}};
-  ASSERT_EQ(store.ReplacePage(page, "two\nkeep\n", {}, &as_read, nullptr, nullptr), "");
-  if (!c.second_change.empty()) {
-    const std::string now = "two\nkeep\n";
-    const TextAsRead again{{}, now, {}};
-    ASSERT_EQ(store.ReplacePage(page, c.second_change, {}, &again, nullptr, nullptr), "");
+  ASSERT_EQ(store.ReplacePage(page, first, {}, &as_read, nullptr, nullptr), "");
+  if (c.changed_again) {
+    const TextAsRead again{{}, first, {}};
+    ASSERT_EQ(store.ReplacePage(page, second, {}, &again, nullptr, nullptr), "");
   }
-  if (c.changed_on_disk) WriteFile(page, "one\nkeep\nand more\n");
+  if (c.changed_on_disk) WriteFile(page, old_text + "and more\n");
   RecordingHost host;
   KeptText sink;
   const PreviewSummary summary = WritePreview(store, root, host, sink);
-  if (c.want.empty()) {
+  if (c.changed_on_disk) {
     EXPECT_TRUE(sink.texts.empty());
     ASSERT_EQ(host.problems.size(), 1u);
     EXPECT_NE(host.problems[0].what.find("changed by another program"), std::string::npos);
     return;
   }
+  std::string want;
+  StringSink want_sink(want);
+  const DiffCounts counts = WritePageDiff("p.htm", old_text, c.changed_again ? second : first, want_sink);
+  if (!c.large && !c.changed_again) {
+    EXPECT_EQ(want, "--- a/p.htm\n+++ b/p.htm\n@@ -1,2 +1,2 @@\n-one\n+two\n keep\n");
+  }
   EXPECT_TRUE(host.problems.empty());
   ASSERT_EQ(sink.texts.size(), 1u);
-  EXPECT_EQ(sink.texts[0], c.want);
+  EXPECT_EQ(sink.texts[0], want);
   EXPECT_EQ(sink.entries[0].path, "p.htm");
-  EXPECT_EQ(sink.entries[0].counts.insertions, c.second_change.empty() ? 1 : 2);
+  EXPECT_EQ(sink.entries[0].counts.insertions, counts.insertions);
+  EXPECT_EQ(sink.entries[0].counts.deletions, counts.deletions);
   EXPECT_EQ(summary.pages_changed, 1);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "preview/large_hunks.h"
 #include "preview/reference_tools.h"
 #include "preview/unified_diff.h"
 #include "support/test_support.h"
@@ -194,6 +195,16 @@ TEST(RandomPages, HunksEqualGnuDiffOnEveryPair) {
     if (got != want[static_cast<std::size_t>(i)] && ++differ <= 3) {
       ADD_FAILURE() << "pair " << PairName(i) << "\n--- GNU diff:\n" << want[static_cast<std::size_t>(i)]
                     << "--- preview:\n" << got;
+    }
+    // The same pair as a page too large to hold twice, its old version read in pieces.
+    const std::int64_t piece = i % 3 == 0 ? 5 : i % 3 == 1 ? 64 : 1 << 20;
+    std::string large = testing::LargePageHunks(olds[static_cast<std::size_t>(i)],
+                                                news[static_cast<std::size_t>(i)], piece);
+    if (large == "equal") large.clear();
+    if (large != want[static_cast<std::size_t>(i)] && ++differ <= 3) {
+      ADD_FAILURE() << "pair " << PairName(i) << ", read in pieces of " << piece
+                    << "\n--- GNU diff:\n" << want[static_cast<std::size_t>(i)]
+                    << "--- large page's diff:\n" << large;
     }
   }
   EXPECT_EQ(differ, 0) << "of " << kPairs << " pairs";

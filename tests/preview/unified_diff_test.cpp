@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "preview/large_hunks.h"
 #include "preview/reference_tools.h"
 #include "support/test_support.h"
 
@@ -136,6 +137,10 @@ std::vector<Case> Cases() {
       {"ChangeInALongPage", Numbered("line ", 5000), ReplaceAll(Numbered("line ", 5000), "line 2500\n", "changed\n")},
       {"ChangesAtBothEndsOfALongPage", Numbered("line ", 3000), "first\n" + ReplaceAll(Numbered("line ", 3000), "line 3000\n", "last\n")},
       {"UnrelatedNoiseHitsTheCostLimit", FourLetterNoise(1, 14000), FourLetterNoise(2, 14000)},
+      {"EveryLineChangesAndNoneIsCommon", Repeated(Numbered("Widgets ", 40), 20), Repeated(Numbered("Gadgets ", 40), 20)},
+      {"EveryWordLineChangesBesideCommonLines", "<p>\n" + Repeated(Numbered("Widgets ", 9, "\n\n</p>\n"), 30), "<p>\n" + Repeated(Numbered("Gadgets ", 9, "\n\n</p>\n"), 30)},
+      {"RemovedLinesThatRepeatAndMatchNothing", "a\nX\nX\nb\nX\nc\nX\nX\nX\nb\n", "a\nY\nb\nY\nc\nb\nY\n"},
+      {"EveryLineChangesWithoutAFinalBreak", Repeated("Widgets\r\n", 50) + "Widgets", Repeated("Gadgets\r\n", 50) + "Gadgets"},
   };
 }
 
@@ -148,10 +153,24 @@ TEST_P(HunksTest, EqualGnuDiffByteForByte) {
   const std::string want = GnuDiffHunks(dir.path(), c.old_text, c.new_text);
   ASSERT_FALSE(want.empty()) << "the case's texts are equal";
   EXPECT_EQ(Hunks(c.old_text, c.new_text), want);
+  // As a page too large to hold twice: its old version read in pieces.
+  for (std::int64_t piece : {1, 7, 4096}) {
+    EXPECT_EQ(testing::LargePageHunks(c.old_text, c.new_text, piece), want) << "pieces of " << piece;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, HunksTest, ::testing::ValuesIn(Cases()),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A page too large to hold twice in which every line changes, read in pieces of a megabyte as
+// the preview reads one from the disk.
+TEST(LargePageDiff, EveryLineChangedEqualsGnuDiff) {
+  if (!HaveProgram("diff")) GTEST_SKIP() << "GNU diff is not installed";
+  const std::string old_text = "<html>\n<body>\n" + Repeated(Numbered("Widgets and line ", 3000), 20) + "</body>\n</html>\n";
+  const std::string new_text = ReplaceAll(old_text, "Widgets", "Gadgets");
+  TempDir dir;
+  EXPECT_EQ(testing::LargePageHunks(old_text, new_text, 1 << 20), GnuDiffHunks(dir.path(), old_text, new_text));
+}
 
 TEST(PageDiff, HeadersNameThePageBelowTheSiteFolder) {
   std::string out;
