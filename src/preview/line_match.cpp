@@ -68,18 +68,41 @@ std::vector<std::string_view> MiddleLines(std::string_view text, const Window& w
   return lines;
 }
 
-// Flags the lines the matching leaves out, and returns the classes of the others with, for
-// each, its index among all compared lines.
-void KeepLines(const std::vector<std::int64_t>& classes, const std::vector<char>& left_out,
-               char* changed, std::vector<std::int64_t>& kept, std::vector<std::int64_t>& index) {
+// Flags the lines the matching leaves out, and returns the classes of the others.
+template <typename T>
+std::vector<T> KeepLines(const std::vector<std::int64_t>& classes, const std::vector<char>& left_out,
+                         char* changed) {
+  std::vector<T> kept;
+  kept.reserve(static_cast<std::size_t>(std::count(left_out.begin(), left_out.end(), 0)));
   for (std::size_t i = 0; i < classes.size(); ++i) {
     if (left_out[i] != 0) {
       changed[i] = 1;
     } else {
-      kept.push_back(classes[i]);
-      index.push_back(static_cast<std::int64_t>(i));
+      kept.push_back(static_cast<T>(classes[i]));
     }
   }
+  return kept;
+}
+
+// Flags the lines that the edit changes, the kept lines being those not flagged yet.
+void FlagEdited(const std::vector<char>& edited, const std::vector<char>& left_out, char* changed) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < left_out.size(); ++i) {
+    if (left_out[i] == 0 && edited[kept++] != 0) changed[i] = 1;
+  }
+}
+
+// The shortest edit of the lines that the rare-line rule keeps, in 32-bit numbers when they fit.
+template <typename T>
+void FlagShortestEdit(const LineClasses& classes, const ConfusingLines& left_out, ChangeFlags& flags) {
+  EditFlags edits;
+  {
+    const std::vector<T> old_kept = KeepLines<T>(classes.old_classes, left_out.old_lines, flags.Old());
+    const std::vector<T> new_kept = KeepLines<T>(classes.new_classes, left_out.new_lines, flags.New());
+    edits = ShortestEdit(old_kept, new_kept);
+  }
+  FlagEdited(edits.x_changed, left_out.old_lines, flags.Old());
+  FlagEdited(edits.y_changed, left_out.new_lines, flags.New());
 }
 
 std::vector<LineChange> CollectChanges(const ChangeFlags& flags, std::int64_t first_line) {
@@ -105,21 +128,16 @@ std::vector<LineChange> CollectChanges(const ChangeFlags& flags, std::int64_t fi
 // Flags the compared lines that change: those the rare-line rule leaves out, then those off
 // the shortest edit of the rest; then slides the runs of flags to where they belong.
 ChangeFlags FlagChangedLines(const LineClasses& classes) {
-  const ConfusingLines left_out = FindConfusingLines(classes);
   ChangeFlags flags(static_cast<std::int64_t>(classes.old_classes.size()),
                     static_cast<std::int64_t>(classes.new_classes.size()));
-  std::vector<std::int64_t> old_kept;
-  std::vector<std::int64_t> old_index;
-  std::vector<std::int64_t> new_kept;
-  std::vector<std::int64_t> new_index;
-  KeepLines(classes.old_classes, left_out.old_lines, flags.Old(), old_kept, old_index);
-  KeepLines(classes.new_classes, left_out.new_lines, flags.New(), new_kept, new_index);
-  const EditFlags edits = ShortestEdit(old_kept, new_kept);
-  for (std::size_t i = 0; i < edits.x_changed.size(); ++i) {
-    if (edits.x_changed[i] != 0) flags.Old()[old_index[i]] = 1;
-  }
-  for (std::size_t i = 0; i < edits.y_changed.size(); ++i) {
-    if (edits.y_changed[i] != 0) flags.New()[new_index[i]] = 1;
+  {
+    const ConfusingLines left_out = FindConfusingLines(classes);
+    constexpr std::int64_t kFits = std::int64_t{1} << 30;
+    if (classes.count < kFits && flags.OldCount() + flags.NewCount() < kFits) {
+      FlagShortestEdit<std::int32_t>(classes, left_out, flags);
+    } else {
+      FlagShortestEdit<std::int64_t>(classes, left_out, flags);
+    }
   }
   ShiftBoundaries(flags, classes.old_classes, classes.new_classes);
   return flags;

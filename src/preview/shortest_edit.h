@@ -17,5 +17,7 @@ struct EditFlags {
 // cost of max(4096, about twice the square root of the elements) a split gives up on being
 // shortest and takes the diagonal that got furthest, which bounds the time on unrelated texts.
 EditFlags ShortestEdit(const std::vector<std::int64_t>& xs, const std::vector<std::int64_t>& ys);
+// The same for elements, and element counts, that fit in 32 bits, with half the memory.
+EditFlags ShortestEdit(const std::vector<std::int32_t>& xs, const std::vector<std::int32_t>& ys);
 
 }  // namespace ts2
