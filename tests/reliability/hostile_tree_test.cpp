@@ -638,6 +638,42 @@ TEST(HostilePages, UndoOfAPageOf200MegabytesKeepsTheCommandsMemoryBound) {
   EXPECT_TRUE(Bytes(w.Path("big.htm")) == before) << "the big page was not given back";
 }
 
+// A preview keeps the memory bound that the command keeps: a page of 200 MB whose every line
+// changes is shown as GNU diff shows it (one hunk, every line removed, then every line added)
+// under the command's address-space limit, and nothing is written.
+TEST(HostilePages, APreviewOfAPageOf200MegabytesWhoseEveryLineChangesKeepsTheMemoryBound) {
+  if (kSanitized) GTEST_SKIP() << "left to the plain build: the sanitizers' shadow memory";
+  Workspace w;
+  mkdir(w.Site().c_str(), 0755);
+  const std::string line = "<P>old words on a line of the big page</P>\r\n";
+  const std::string new_line = "<P>newer words on a line of the big page</P>\r\n";
+  const std::size_t lines = (std::size_t{200} << 20) / line.size();
+  std::string before;
+  before.reserve(lines * line.size());
+  for (std::size_t i = 0; i < lines; ++i) before += line;
+  PutFile(w.Path("big.htm"), before);
+  RunOptions options;
+  options.address_limit = AddressLimitFor(lines * new_line.size());
+  RunResult run = RunProgram(WithJobs(FindReplace(w.Site(), "old", "newer"), {"--dry-run"}),
+                             w.Cwd(), options);
+  ExpectCleanRun(run);
+  EXPECT_TRUE(Bytes(w.Path("big.htm")) == before) << "the preview changed the page";
+  before = std::string();
+  const std::string count = std::to_string(lines);
+  const std::string head = "--- a/big.htm\n+++ b/big.htm\n@@ -1," + count + " +1," + count + " @@\n";
+  ASSERT_EQ(run.out.size(), head.size() + lines * (line.size() + new_line.size() + 2));
+  EXPECT_EQ(run.out.compare(0, head.size(), head), 0) << run.out.substr(0, 200);
+  bool as_diff_shows = true;
+  for (std::size_t i = 0, at = head.size(); i < lines && as_diff_shows; ++i, at += line.size() + 1) {
+    as_diff_shows = run.out[at] == '-' && run.out.compare(at + 1, line.size(), line) == 0;
+  }
+  for (std::size_t i = 0, at = head.size() + lines * (line.size() + 1); i < lines && as_diff_shows;
+       ++i, at += new_line.size() + 1) {
+    as_diff_shows = run.out[at] == '+' && run.out.compare(at + 1, new_line.size(), new_line) == 0;
+  }
+  EXPECT_TRUE(as_diff_shows) << "a line of the preview differs from what diff -u shows";
+}
+
 TEST(HostilePages, APageTooLargeForTheMemoryLeftIsNamedAndTheWalkGoesOn) {
   if (kSanitized) GTEST_SKIP() << "an address-space limit and the sanitizers' shadow memory";
   Workspace w;
