@@ -84,7 +84,8 @@ std::vector<T> KeepLines(const std::vector<std::int64_t>& classes, const std::ve
   return kept;
 }
 
-// Flags the lines that the edit changes, the kept lines being those not flagged yet.
+// Flags the lines that the edit changes: edited holds a flag for each line that left_out keeps,
+// in order.
 void FlagEdited(const std::vector<char>& edited, const std::vector<char>& left_out, char* changed) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < left_out.size(); ++i) {

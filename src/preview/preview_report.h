@@ -53,8 +53,10 @@ void MakePageEntry(const std::string& site_root, const std::string& path, std::s
 
 // Hands sink an entry for each file that store saw the command change or make, and for each
 // rename, after the command has run through it; site_root is the site's top folder. Each
-// changed page is compared with the page on disk, read again one at a time; a page that
-// another program changed since the command first read it is reported to host and left out.
+// changed page is compared with the page on disk, read again one at a time (a page too large
+// to hold twice is read in pieces), unless the store kept the entry made as the page changed;
+// a page that another program changed since the command first read it is reported to host and
+// left out.
 PreviewSummary WritePreview(const PreviewStore& store, const std::string& site_root,
                             JobHost& host, PreviewSink& sink);
 
