@@ -163,7 +163,8 @@ class NewLineTable {
     if (reps_.size() + 1 >= kClassBits) return -1;
     reps_.push_back(offset);
     slots_[at] = (hash & ~kClassBits) | reps_.size();
-    if (reps_.size() * 2 > slots_.size()) Grow();
+    // Three quarters full at most: probes stay short, and the slots take at most 11 bytes a line.
+    if (reps_.size() * 4 > slots_.size() * 3) Grow();
     return static_cast<std::int64_t>(reps_.size() - 1);
   }
 
@@ -288,25 +289,33 @@ std::string WriteLargePageDiff(std::string_view path, std::int64_t old_length,
   std::int64_t new_end = 0;
   {
     LineClasses classes;
-    NewLineTable table(new_text);
-    for (std::size_t at = ends.prefix_end; at < ends.new_suffix_begin;) {
-      const std::size_t end = LineEnd(new_text, at);
-      const std::int64_t line_class = table.Add(at, new_text.substr(at, end - at));
-      if (line_class < 0) return "too many distinct lines to compare";
-      classes.new_classes.push_back(line_class);
-      at = NextStart(new_text, at);
-    }
-    // One class for every old line that no new line equals; see the header.
-    const std::int64_t old_only = table.Count();
-    OldLines old_lines(old_text, ends.prefix_end);
-    for (std::size_t at = ends.prefix_end; at < ends.old_suffix_begin;) {
-      const std::string_view line = old_lines.Next();
-      at += line.size() + (line.back() == '\n' ? 0 : 1);
-      const std::int64_t line_class = table.Find(line);
-      classes.old_classes.push_back(line_class < 0 ? old_only : line_class);
+    {
+      // The table goes before the matching's own tables come.
+      NewLineTable table(new_text);
+      classes.new_classes.reserve(static_cast<std::size_t>(std::count(
+          new_text.begin() + static_cast<std::ptrdiff_t>(std::min(ends.prefix_end, new_text.size())),
+          new_text.begin() + static_cast<std::ptrdiff_t>(std::min(ends.new_suffix_begin, new_text.size())),
+          '\n')) + 1);
+      for (std::size_t at = ends.prefix_end; at < ends.new_suffix_begin;) {
+        const std::size_t end = LineEnd(new_text, at);
+        const std::int64_t line_class = table.Add(at, new_text.substr(at, end - at));
+        if (line_class < 0) return "too many distinct lines to compare";
+        classes.new_classes.push_back(line_class);
+        at = NextStart(new_text, at);
+      }
+      // One class for every old line that no new line equals; see the header.
+      const std::int64_t old_only = table.Count();
+      classes.old_classes.reserve(classes.new_classes.size());
+      OldLines old_lines(old_text, ends.prefix_end);
+      for (std::size_t at = ends.prefix_end; at < ends.old_suffix_begin;) {
+        const std::string_view line = old_lines.Next();
+        at += line.size() + (line.back() == '\n' ? 0 : 1);
+        const std::int64_t line_class = table.Find(line);
+        classes.old_classes.push_back(line_class < 0 ? old_only : line_class);
+      }
+      classes.count = old_only + 1;
     }
     if (!old_text.Error().empty()) return old_text.Error();
-    classes.count = old_only + 1;
     // Each version's lines: the same prefix and suffix around its own middle.
     new_end = LinesOf(new_text);
     old_end = new_end - static_cast<std::int64_t>(classes.new_classes.size()) +
