@@ -24,13 +24,17 @@ constexpr int kFewestCores = 3;
 constexpr int kMostReadersAsked = 64;
 // A buffer given back is kept for a later page only up to this size; a large page's goes
 // back to the system at once.
-constexpr std::size_t kLargestSpare = std::size_t{256} << 10;
+constexpr std::size_t kLargestSpare = std::size_t{64} << 10;
+// The most that buffers given back and kept for later pages may hold in all: each keeps the
+// size of the largest page it ever held, and kept without a bound they would come to hold as
+// much again as the pages ahead.
+constexpr std::size_t kSpareBytes = std::size_t{2} << 20;
 // How long ago a page's last change must lie for it to be read ahead, beyond the clock's step.
 constexpr std::int64_t kSettledSeconds = 1;
 // Pages in a row that could not be read ahead after which the readers stop for the walk.
 constexpr int kUnusableToGiveUp = 32;
 // The least a buffer for a page is made: most pages then fit in any buffer given back.
-constexpr std::size_t kSpareSize = std::size_t{64} << 10;
+constexpr std::size_t kSpareSize = std::size_t{16} << 10;
 // How often a thread tries the lock before it sleeps on it.
 constexpr int kSpins = 40;
 
@@ -147,10 +151,9 @@ std::optional<FolderListing> PageReaders::TakeListing(const std::string& folder)
 
 void PageReaders::KeepSpare(std::string bytes) {
   // Enough for every page the readers may hold ahead, so that they seldom ask for memory.
-  if (bytes.capacity() > kLargestSpare || spare_.size() >= limits_.pages + threads_.size()) {
-    return;
-  }
+  if (bytes.capacity() > kLargestSpare || spare_bytes_ + bytes.capacity() > kSpareBytes) return;
   bytes.clear();
+  spare_bytes_ += bytes.capacity();
   spare_.push_back(std::move(bytes));
 }
 
@@ -253,6 +256,7 @@ void PageReaders::Run() {
     if (!spare_.empty()) {
       claimed.bytes = std::move(spare_.back());
       spare_.pop_back();
+      spare_bytes_ -= claimed.bytes.capacity();
     }
     ReadPageAt(lock, claimed);
   }
@@ -314,14 +318,17 @@ void PageReaders::ReadPageAt(std::unique_lock<std::mutex>& lock, Claimed& claime
     }
   }
   LockSoon(lock);
-  if (readable && size <= kSpareSize) bytes_ahead_ += size;
+  // What a page ahead holds is its buffer, which may be one given back and larger than the
+  // page; a page larger than the usual was counted by its size before it was read.
+  const std::size_t held = readable ? std::max(page.bytes.capacity(), size) : 0;
+  bytes_ahead_ += held - (readable && size > kSpareSize ? size : 0);
   // Pages changed just now, by an earlier job of the command say, come one after another: the
   // walk then reads them all itself, sooner than it could take them from a reader.
   unusable_in_a_row_ = page.usable ? 0 : unusable_in_a_row_ + 1;
   if (unusable_in_a_row_ >= kUnusableToGiveUp) given_up_ = true;
   Entry& entry = At(index);
   entry.page = std::move(page);
-  entry.reserved = readable ? size : 0;
+  entry.reserved = held;
   entry.done = true;
   if (index == first_ && walk_waits_) ready_.notify_all();
 }

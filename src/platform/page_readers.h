@@ -141,6 +141,7 @@ class PageReaders {
   bool given_up_ = false;      // readers claim nothing more: the walk reads for itself
   bool stop_ = false;
   std::vector<std::string> spare_;
+  std::size_t spare_bytes_ = 0;  // what the buffers in spare_ hold
   std::vector<std::thread> threads_;
 };
 
