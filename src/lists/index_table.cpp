@@ -47,7 +47,7 @@ void AddIndexEntry(IndexTable& table, std::string_view link, std::string_view la
     }
   }
   // Placed just before the first greater label, so after every equal one.
-  table.Order.emplace_hint(place, std::string(label), n);
+  table.Order.emplace_hint(place, table.Slots[static_cast<std::size_t>(n)].Label, n);
   table.Count = n + 1;
 }
 

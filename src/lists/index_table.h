@@ -12,7 +12,7 @@ namespace ts2 {
 void ResetIndex(IndexTable& table);
 
 // Stores the four fields of slot, growing the table to hold it; the order beside the chain is
-// left to the caller (AddIndexEntry keeps it).
+// left to the caller (AddIndexEntry keeps it). The label of a slot already ordered stays.
 void SetIndexEntry(IndexTable& table, std::int64_t slot, std::int64_t prev, std::int64_t next,
                    std::string label, std::string link);
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -32,13 +34,23 @@ struct IndexEntry {
 // The collected index: slots in the order added, chained by Prev/Next in label order.
 // The routines over it live with the index collection; the table itself is job state.
 struct IndexTable {
-  std::vector<IndexEntry> Slots;
+  IndexTable() = default;
+  // Order names the labels where the slots hold them: a copy's would name the original's.
+  IndexTable(const IndexTable&) = delete;
+  IndexTable& operator=(const IndexTable&) = delete;
+  IndexTable(IndexTable&&) = default;
+  IndexTable& operator=(IndexTable&&) = default;
+
+  // A deque, whose elements stay where they are as it grows (and as it is moved): Order names
+  // their labels in place, and a site's whole index is never held twice while the table grows.
+  std::deque<IndexEntry> Slots;
   std::int64_t Head = -1;
   std::int64_t Count = 0;
   std::int64_t Tail = -1;
   // Kept beside the chain so that finding a place costs O(log n): label to slot, in label
-  // order; a multimap puts an equal label after those already there, as the chain does.
-  std::multimap<std::string, std::int64_t, std::less<>> Order;
+  // order; a multimap puts an equal label after those already there, as the chain does. Each
+  // key is the label of its slot, not a copy: a slot's label stays as it was ordered.
+  std::multimap<std::string_view, std::int64_t> Order;
 };
 
 // The variables that the jobs of one command share.

@@ -104,6 +104,29 @@ TEST(IndexTable, CaseAndSpaceOrderHoldsForEveryOrderOfAdding) {
   } while (std::next_permutation(labels.begin(), labels.end()));
 }
 
+// The order beside the chain names the labels where the slots hold them: short labels lie
+// inside the slot itself. Growing the table past many slots, and moving it, must leave every
+// one of them where the order finds it.
+TEST(IndexTable, OrderHoldsAsTheTableGrowsAndIsMoved) {
+  std::mt19937 random(7);
+  std::vector<std::string> labels;
+  for (int i = 0; i < 5000; ++i) {
+    // Short labels (kept in the slot) and long ones (kept apart), shuffled.
+    labels.push_back(i % 2 == 0 ? std::to_string(random() % 1000)
+                                : std::string(40, 'k') + std::to_string(random() % 1000));
+  }
+  IndexTable table;
+  for (std::size_t i = 0; i < labels.size() / 2; ++i) AddIndexEntry(table, "p.htm", labels[i]);
+  IndexTable moved = std::move(table);
+  for (std::size_t i = labels.size() / 2; i < labels.size(); ++i) {
+    AddIndexEntry(moved, "p.htm", labels[i]);
+  }
+  std::vector<std::string> want = labels;
+  std::stable_sort(want.begin(), want.end());
+  EXPECT_EQ(LabelsOf(moved), want);
+  EXPECT_EQ(FindIndexPlace(moved, ""), moved.Head);
+}
+
 struct PlaceCase {
   const char* name;
   std::vector<std::string> existing;
