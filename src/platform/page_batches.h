@@ -25,7 +25,7 @@ namespace ts2 {
 // A batch ends at either bound: one fdatasync covers it, and its texts stay in memory, with
 // those of the batch before while that one's sync runs.
 inline constexpr std::size_t kBatchPages = 512;
-inline constexpr std::int64_t kBatchBytes = std::int64_t{16} << 20;
+inline constexpr std::int64_t kBatchBytes = std::int64_t{4} << 20;
 
 // A page's new text, journaled and waiting to be written.
 struct QueuedPage {
