@@ -321,4 +321,9 @@ std::string FolderOfPath(const std::string& path) {
   return slash == 0 ? std::string(1, kSeparator) : path.substr(0, slash);
 }
 
+std::string NameOfPath(const std::string& path) {
+  const std::size_t slash = path.rfind(kSeparator);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace ts2

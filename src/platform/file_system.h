@@ -184,4 +184,7 @@ std::string ParentFolder(const std::string& path);
 // "." for a bare name.
 std::string FolderOfPath(const std::string& path);
 
+// Returns the last name of path: what is left of it after its last separator.
+std::string NameOfPath(const std::string& path);
+
 }  // namespace ts2

@@ -136,10 +136,14 @@ void RemoveRecordedTemporaries(const SiteTop& top, const JournalData& data,
     // The new link of a re-pointing, made and cut short before it took the old one's place;
     // a re-pointing is otherwise left as it is, as the command's renames are, for undo.
     if (record.kind == RecordKind::kLinkTarget) {
+      // Looked at and removed beneath the top folder only.
+      std::string name;
+      const Descriptor folder = top.OpenFolderOf(record.temporary, name);
       std::string target;
-      if (ReadLinkTarget(record.temporary, target).empty() && target == record.to) {
+      if (folder.IsOpen() && ReadLinkTargetAt(folder.Get(), name, target).empty() &&
+          target == record.to) {
         folder_times.Keep(FolderOfPath(record.temporary));
-        unlink(record.temporary.c_str());
+        unlinkat(folder.Get(), name.c_str(), 0);
       }
       continue;
     }

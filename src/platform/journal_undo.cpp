@@ -135,8 +135,13 @@ std::vector<Restore> CheckUndo(const UndoPlan& plan, const SiteTop& top, Journal
     restores.push_back({&file, as_before});
   }
   for (const Record* link : plan.links) {
+    // Read beneath the site's top folder, as it is re-pointed back.
+    std::string name;
+    const Descriptor folder = top.OpenFolderOf(link->path, name);
     std::string target;
-    if (!ReadLinkTarget(link->path, target).empty()) {
+    if (!folder.IsOpen() && LeavesTheFolder(errno)) {
+      report.problems.push_back({link->path, OutsideText("nothing undone")});
+    } else if (!folder.IsOpen() || !ReadLinkTargetAt(folder.Get(), name, target).empty()) {
       report.problems.push_back({link->path, "no longer exists; nothing undone"});
     } else if (target != link->to && target != link->from) {
       report.problems.push_back({link->path, "changed since the command; nothing undone"});
@@ -254,12 +259,24 @@ void FinishInPlace(InPlaceWrites& in_place, const SiteTop& top, UndoCounts& coun
 
 // Points every symbolic link the command re-pointed back to its old target, the newest change
 // first; a link that never got its new target is left alone.
-void UndoLinkTargets(const UndoPlan& plan, UndoCounts& counts, JournalReport& report) {
+void UndoLinkTargets(const UndoPlan& plan, const SiteTop& top, UndoCounts& counts,
+                     JournalReport& report) {
   for (auto link = plan.links.rbegin(); link != plan.links.rend(); ++link) {
     const Record& record = **link;
+    // In the folder as reached beneath the top folder without a link.
+    std::string name;
+    const Descriptor folder = top.OpenFolderOf(record.path, name);
+    if (!folder.IsOpen()) {
+      const int err = errno;
+      report.problems.push_back(
+          {record.path, LeavesTheFolder(err) ? OutsideText("not re-pointed")
+                                             : "cannot reach the folder: " + ErrorText(err)});
+      continue;
+    }
     std::string target;
-    if (!ReadLinkTarget(record.path, target).empty() || target != record.to) continue;
-    if (std::string error = RepointLink(record.path, record.from, TemporaryNameBeside(record.path));
+    if (!ReadLinkTargetAt(folder.Get(), name, target).empty() || target != record.to) continue;
+    if (std::string error = RepointLinkAt(folder.Get(), name, record.from,
+                                          NameOfPath(TemporaryNameBeside(record.path)));
         !error.empty()) {
       report.problems.push_back({record.path, error});
     } else {
@@ -339,7 +356,7 @@ JournalReport UndoLastCommand(const std::string& site_root) {
   }
   FinishInPlace(in_place, top, counts, report);
   // A link re-pointed has its record under the name it had after the command's renames.
-  UndoLinkTargets(plan, counts, report);
+  UndoLinkTargets(plan, top, counts, report);
   UndoRenames(plan, top, counts, report);
   const bool undone = report.problems.empty();
   folder_times.GiveBack(top, report.problems);

@@ -15,6 +15,7 @@
 #include "platform/content_hash.h"
 #include "platform/descriptor.h"
 #include "platform/error_text.h"
+#include "platform/file_system.h"
 #include "platform/page_names.h"
 #include "platform/rename.h"
 #include "platform/replace_file.h"
@@ -228,6 +229,15 @@ std::string JournalWriter::RepointLink(const std::string& path, const std::strin
                                       const std::string& new_target) {
   WriteHeld();
   if (!error_.empty()) return "not re-pointed: " + error_;
+  // The link's folder as reached beneath the top folder: one swapped for a link leads no
+  // re-pointing out of the site.
+  std::string name;
+  const Descriptor dir = top_.OpenFolderOf(path, name);
+  if (!dir.IsOpen()) {
+    const int err = errno;
+    return LeavesTheFolder(err) ? OutsideText("not re-pointed")
+                                : "cannot reach the folder: " + ErrorText(err);
+  }
   NoteFolderChange(FolderOfPath(path));
   Record record;
   record.kind = RecordKind::kLinkTarget;
@@ -239,7 +249,7 @@ std::string JournalWriter::RepointLink(const std::string& path, const std::strin
     return error + "; not re-pointed";
   }
   if (std::string error = file_.Sync(); !error.empty()) return error + "; not re-pointed";
-  return ts2::RepointLink(path, new_target, record.temporary);
+  return RepointLinkAt(dir.Get(), name, new_target, NameOfPath(record.temporary));
 }
 
 std::string JournalWriter::NoteRename(const std::string& folder, const std::string& from,

@@ -1,5 +1,6 @@
 #include "platform/symbolic_link.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +13,13 @@
 namespace ts2 {
 
 std::string ReadLinkTarget(const std::string& path, std::string& target) {
+  return ReadLinkTargetAt(AT_FDCWD, path, target);
+}
+
+std::string ReadLinkTargetAt(int dir_fd, const std::string& name, std::string& target) {
   std::vector<char> buffer(256);
   for (;;) {
-    const ssize_t length = readlink(path.c_str(), buffer.data(), buffer.size());
+    const ssize_t length = readlinkat(dir_fd, name.c_str(), buffer.data(), buffer.size());
     if (length < 0) return ErrorText(errno);
     if (static_cast<std::size_t>(length) < buffer.size()) {
       target.assign(buffer.data(), static_cast<std::size_t>(length));
@@ -26,15 +31,20 @@ std::string ReadLinkTarget(const std::string& path, std::string& target) {
 
 std::string RepointLink(const std::string& path, const std::string& target,
                         const std::string& temporary) {
+  return RepointLinkAt(AT_FDCWD, path, target, temporary);
+}
+
+std::string RepointLinkAt(int dir_fd, const std::string& name, const std::string& target,
+                          const std::string& temporary) {
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return ErrorText(errno);
+  if (fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return ErrorText(errno);
   if (!S_ISLNK(st.st_mode)) return "not a symbolic link; not re-pointed";
-  if (symlink(target.c_str(), temporary.c_str()) != 0) {
+  if (symlinkat(target.c_str(), dir_fd, temporary.c_str()) != 0) {
     return "cannot make the new link: " + ErrorText(errno);
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (renameat(dir_fd, temporary.c_str(), dir_fd, name.c_str()) != 0) {
     const int error = errno;
-    unlink(temporary.c_str());
+    unlinkat(dir_fd, temporary.c_str(), 0);
     return "cannot put the new link in place: " + ErrorText(error);
   }
   return {};

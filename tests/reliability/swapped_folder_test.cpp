@@ -2,6 +2,7 @@
 // hostile user of a shared folder: no rename, list page, roll-back or undo then writes, makes,
 // renames or removes anything outside the site. Each names what it did not do.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -26,6 +27,13 @@ std::string Contains(const std::string& text, const std::string& part) {
 void Swap(const std::string& folder, const std::string& target) {
   ASSERT_EQ(rename(folder.c_str(), (folder + ".moved").c_str()), 0);
   ASSERT_EQ(symlink(target.c_str(), folder.c_str()), 0);
+}
+
+// The target of the symbolic link at path, or "(none)".
+std::string Target(const std::string& path) {
+  char buffer[4096];
+  const ssize_t length = readlink(path.c_str(), buffer, sizeof buffer);
+  return length < 0 ? "(none)" : std::string(buffer, static_cast<std::size_t>(length));
 }
 
 void SwapBack(const std::string& folder) {
@@ -183,6 +191,55 @@ TEST_F(SwappedFolder, UndoesNothingOutsideTheSite) {
   for (const char* page : {"/a.htm", "/sub/b.htm", "/sub/c.htm"}) {
     EXPECT_EQ(Bytes(site + page), kOld) << page;
   }
+}
+
+// upper --fix-links points site/ln/LINK.HTM at the new name of the page it leads to; site/ln
+// becomes a link to an outside folder with a link of the same name while the pages' links are
+// rewritten, after the walk that read the link: the outside link is not re-pointed.
+TEST_F(SwappedFolder, RepointsNoLinkOutsideTheSite) {
+  PutFile(site + "/t/b.htm", kOld);
+  PutFile(site + "/a.htm", "<A HREF=\"t/b.htm\">b</A>\r\n");
+  ASSERT_EQ(mkdir((site + "/ln").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("../t/b.htm", (site + "/ln/LINK.HTM").c_str()), 0);
+  ASSERT_EQ(symlink("../t/b.htm", (outside + "/LINK.HTM").c_str()), 0);
+  const Tree before = Snapshot(outside);
+  RunResult run = RunSwapping({"upper", site, "--fix-links"}, site + "/A.HTM", 1, site + "/ln");
+  EXPECT_EQ(Differences(before, Snapshot(outside)), "");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(Contains(run.err, site + "/ln/LINK.HTM: lies outside the site as it was opened at "
+                              "the start (a folder on its path is a link, or was moved); not "
+                              "re-pointed"),
+            "");
+  EXPECT_EQ(Bytes(site + "/A.HTM"), "<A HREF=\"t/B.HTM\">b</A>\r\n");
+  EXPECT_EQ(Target(site + "/ln.moved/LINK.HTM"), "../t/b.htm");
+}
+
+// After upper --fix-links, site/ln becomes a link to an outside folder whose link of the same
+// name leads where the command pointed the site's: undo re-points nothing there, undoes
+// nothing in the site, and names the link; with the folder back it undoes the command.
+TEST_F(SwappedFolder, UndoesNoLinkOutsideTheSite) {
+  PutFile(site + "/t/b.htm", kOld);
+  ASSERT_EQ(mkdir((site + "/ln").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("../t/b.htm", (site + "/ln/LINK.HTM").c_str()), 0);
+  ASSERT_EQ(RunProgram({"upper", site, "--fix-links"}, dir.path()).status, 0);
+  ASSERT_EQ(Target(site + "/ln/LINK.HTM"), "../t/B.HTM");
+  ASSERT_EQ(symlink("../t/B.HTM", (outside + "/LINK.HTM").c_str()), 0);
+  Swap(site + "/ln", outside);
+  const Tree before = Snapshot(outside);
+  RunResult undo = RunProgram({"undo", site}, dir.path());
+  EXPECT_EQ(Differences(before, Snapshot(outside)), "");
+  EXPECT_EQ(undo.status, 1) << undo.err;
+  EXPECT_EQ(Contains(undo.err, site + "/ln/LINK.HTM: lies outside the site as it was opened at "
+                               "the start (a folder on its path is a link, or was moved); "
+                               "nothing undone"),
+            "");
+  EXPECT_EQ(Bytes(site + "/t/B.HTM"), kOld) << "undo is all or nothing";
+
+  SwapBack(site + "/ln");
+  RunResult again = RunProgram({"undo", site}, dir.path());
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(Target(site + "/ln/LINK.HTM"), "../t/b.htm");
+  EXPECT_EQ(Bytes(site + "/t/b.htm"), kOld);
 }
 
 }  // namespace
