@@ -81,12 +81,13 @@ bool LongSettled(const FileSignature& signature) {
 }
 
 PageReaders::PageReaders(int threads, ListMode mode, PagesOf pages_of, Limits limits,
-                         Settled settled, Survey survey)
+                         Settled settled, Survey survey, ReadsName reads)
     : mode_(mode),
       pages_of_(std::move(pages_of)),
       limits_(limits),
       settled_(std::move(settled)),
-      survey_(std::move(survey)) {
+      survey_(std::move(survey)),
+      reads_(std::move(reads)) {
   threads_.reserve(static_cast<std::size_t>(std::max(threads, 0)));
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
 }
@@ -108,6 +109,7 @@ void PageReaders::Add(const std::string& folder, const std::vector<std::string>&
     std::unique_lock<std::mutex> lock(mu_, std::defer_lock);
     LockSoon(lock);
     for (std::size_t i = 0; i < end && i < names.size(); ++i) {
+      if (reads_ && !reads_(names[i])) continue;
       Entry& entry = entries_.emplace_back();
       entry.path = JoinPath(folder, names[i]);
     }
@@ -349,7 +351,10 @@ void PageReaders::ListFolderAt(std::unique_lock<std::mutex>& lock, std::uint64_t
     if (listing) {
       const std::size_t count = std::min(pages_of_(*listing), listing->files.size());
       pages.reserve(count);
-      for (std::size_t i = 0; i < count; ++i) pages.push_back(JoinPath(folder, listing->files[i]));
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::string& name = listing->files[i];
+        if (!reads_ || reads_(name)) pages.push_back(JoinPath(folder, name));
+      }
     }
   } catch (const std::bad_alloc&) {
     // Left to the walk, which lists the folder itself.

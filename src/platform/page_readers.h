@@ -51,18 +51,23 @@ class PageReaders {
   // them: true when they hold nothing that job acts on (PageAhead::clear). It must touch
   // nothing that the walk's thread changes.
   using Survey = std::function<bool(std::string_view bytes)>;
+  // Whether the file of that name, among those to read, is read ahead at all: a walk whose
+  // routine reads some of the files it is handed reads ahead only those.
+  using ReadsName = std::function<bool(std::string_view name)>;
 
   // Starts threads readers (none: nothing is read or listed ahead, and Take and TakeListing
   // give nothing) for a walk that lists folders as mode says. Only what settled accepts is
-  // read or listed ahead. Each page read whole is surveyed, when a survey is given.
+  // read or listed ahead. Each page read whole is surveyed, when a survey is given. Of the
+  // files to read only those that reads accepts are read (every one when it is empty).
   PageReaders(int threads, ListMode mode, PagesOf pages_of, Limits limits,
-              Settled settled = LongSettled, Survey survey = {});
+              Settled settled = LongSettled, Survey survey = {}, ReadsName reads = {});
   PageReaders(const PageReaders&) = delete;
   PageReaders& operator=(const PageReaders&) = delete;
   // Stops the readers; whatever is read and not taken is dropped.
   ~PageReaders();
 
-  // Reads names[0, end) of folder ahead, after everything asked for so far.
+  // Reads names[0, end) of folder ahead (those that reads accepts), after everything asked
+  // for so far.
   void Add(const std::string& folder, const std::vector<std::string>& names, std::size_t end);
   // Lists folder ahead, after everything asked for so far, and then reads the first files
   // that pages_of counts of it, in its listing's order.
@@ -125,6 +130,7 @@ class PageReaders {
   const Limits limits_;
   const Settled settled_;
   const Survey survey_;
+  const ReadsName reads_;
   std::mutex mu_;
   std::condition_variable work_;   // for the readers: something to claim, room, or stop
   std::condition_variable ready_;  // for the walk: an entry done

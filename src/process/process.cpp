@@ -64,8 +64,11 @@ constexpr OperationRow kRows[] = {
     {kCount, nullptr, "Tessarine 2: Counting Files", "", false, false, false},
     {kFileStats, AddFileStats, "Tessarine 2: Getting File Stats", "stats", false, false, false},
     {kIndex, CollectPageIndex, "Tessarine 2: Creating Index", "", kReads, false, false},
-    {kLinkCheck, CheckPageLinks, "Tessarine 2: Checking Links", "", kReads, false, false},
-    {kLinkNames, NoteLinkNames, "Tessarine 2: Reading Links", "", kReads, false, false},
+    // The link walks read only the markup pages among the files they are handed.
+    {kLinkCheck, CheckPageLinks, "Tessarine 2: Checking Links", "", kReads, false, false, nullptr,
+     kMarkup},
+    {kLinkNames, NoteLinkNames, "Tessarine 2: Reading Links", "", kReads, false, false, nullptr,
+     kMarkup},
     {kNewestDate, NoteNewestDate, "", "", false, false, false},
 };
 constexpr OperationTable kOperations{kRows};

@@ -56,6 +56,7 @@ struct OperationRow {
   bool changes_pages;         // may change pages: each page is handed on once, by one name
   bool markup_only;           // rewrites markup: only ".htm" and ".html" pages are handed on
   SurveyMaker survey = nullptr;  // for a walk with readers: their look at each page ahead
+  bool reads_markup = false;  // of the files handed on, reads only the ".htm" and ".html" pages
 };
 
 // Every operation, one row each; the one place that knows every job (process/) fills it.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <new>
+#include <string_view>
+#include <utility>
 
 #include "platform/file_system.h"
 #include "platform/page_readers.h"
@@ -73,11 +75,18 @@ void WalkFolder(Tool& tool, JobHost& host, const std::string& folder, Operation 
   // Only a walk whose routine reads the pages gets readers: listing folders ahead alone costs
   // a walk of names and lengths more than it saves (bench/run count, validation, index).
   const bool reads_pages = row != nullptr && row->reads_pages;
+  // A routine that reads only the markup pages of the files it is handed gets only those read
+  // ahead: the rest would be read in vain (a site's pictures, for the link walks).
+  PageReaders::ReadsName reads;
+  if (row != nullptr && row->reads_markup) {
+    reads = [](std::string_view name) { return IsMarkupPage(name); };
+  }
   PageReaders readers(reads_pages ? ReaderCount() : 0,
                       all_files ? ListMode::kAllFiles : ListMode::kPages,
                       [row](const FolderListing& listing) { return PagesToRead(row, listing); },
                       PageReaders::Limits{}, LongSettled,
-                      reads_pages && row->survey != nullptr ? row->survey(tool) : nullptr);
+                      reads_pages && row->survey != nullptr ? row->survey(tool) : nullptr,
+                      std::move(reads));
   WalkTree(tool, host, folder, operation, all_files, &readers, {});
 }
 
@@ -123,7 +132,7 @@ void WalkTree(Tool& tool, JobHost& host, const std::string& folder, Operation op
   PageAhead done_with;
   for (std::size_t i = 0; i < listing.files.size(); ++i) {
     const std::string path = JoinPath(folder, listing.files[i]);
-    if (i >= read_end) {
+    if (i >= read_end || (row->reads_markup && !IsMarkupPage(listing.files[i]))) {
       DoOperation(tool, host, path, operation);
       continue;
     }

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/direct_store.h"
@@ -94,6 +96,32 @@ TEST(PageReaders, NoneReadNothingAhead) {
   readers.ListAhead(dir.path());
   EXPECT_FALSE(readers.Take(dir / "p00.htm"));
   EXPECT_FALSE(readers.TakeListing(dir.path()));
+}
+
+// A walk whose routine reads only some of its files (the markup pages among a site's pictures)
+// has only those read ahead, from a folder it lists itself and from one listed ahead alike.
+TEST(PageReaders, ReadOnlyTheFilesTheWalkReads) {
+  testing::TempDir dir;
+  for (const std::string& folder : {dir / "site", dir / "site/sub"}) {
+    testing::WriteFile(folder + "/a.gif", "GIF89a");
+    testing::WriteFile(folder + "/b.htm", PageText(1));
+    testing::WriteFile(folder + "/c.png", "PNG");
+  }
+  const std::vector<std::string> names = {"a.gif", "b.htm", "c.png"};
+  PageReaders readers(2, ListMode::kAllFiles, AllFiles, AllAhead(), AlwaysSettled, {},
+                      [](std::string_view name) { return IsMarkupPage(name); });
+  readers.Add(dir / "site", names, names.size());
+  readers.ListAhead(dir / "site/sub");
+  for (const std::string& folder : {dir / "site", dir / "site/sub"}) {
+    if (folder != dir / "site") {
+      ASSERT_TRUE(readers.TakeListing(folder));
+    }
+    EXPECT_FALSE(readers.Take(folder + "/a.gif")) << folder;
+    const std::optional<PageAhead> page = readers.Take(folder + "/b.htm");
+    ASSERT_TRUE(page) << folder;
+    EXPECT_EQ(page->bytes, PageText(1));
+    EXPECT_FALSE(readers.Take(folder + "/c.png")) << folder;
+  }
 }
 
 TEST(PageReaders, StayWithinThePagesTheyMayHoldAhead) {
