@@ -91,6 +91,27 @@ std::string JournalFile::Append(RecordKind kind, std::string_view payload,
   return {};
 }
 
+std::string JournalFile::AppendEach(RecordKind kind, std::span<const std::string> payloads) {
+  if (!fd_.IsOpen()) return "the journal is not open";
+  if (payloads.empty()) return {};
+  std::string bytes;
+  for (const std::string& payload : payloads) {
+    bytes += RecordFrame(kind, static_cast<std::int64_t>(payload.size()));
+    bytes += payload;
+    ContentHasher hasher;
+    hasher.Add(payload);
+    PutNumber(bytes, static_cast<std::int64_t>(hasher.Value()));
+  }
+  if (std::string error = WriteAllAt(fd_.Get(), bytes, size_); !error.empty()) {
+    // A cut record would hide every record behind it from a reader.
+    (void)ftruncate(fd_.Get(), size_);
+    return "cannot write the journal: " + error;
+  }
+  size_ += static_cast<std::int64_t>(bytes.size());
+  records_ += static_cast<std::int64_t>(payloads.size());
+  return {};
+}
+
 std::string JournalFile::Sync() const {
   if (!fd_.IsOpen()) return "the journal is not open";
   // Only for measuring what durability costs: a crash may then lose pages.

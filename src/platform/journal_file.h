@@ -41,6 +41,10 @@ class JournalFile {
   std::string Append(RecordKind kind, std::string_view payload,
                      std::span<const std::string_view> bodies);
 
+  // Appends one record of kind for each of payloads, all in one write: all of them, or none
+  // and what failed.
+  std::string AppendEach(RecordKind kind, std::span<const std::string> payloads);
+
   // Makes every record appended so far durable, and the journal's name with them. Returns an
   // empty text on success, else what failed. Safe to call from one other thread while no
   // record is appended.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -166,12 +167,21 @@ std::string JournalWriter::RenameInFolder(const std::string& folder, const std::
 
 std::vector<std::string> JournalWriter::RenameEach(const std::vector<NameChange>& changes) {
   std::vector<std::string> errors(changes.size());
+  // Each folder of the batch, as reached beneath the top folder, held until its renames are
+  // made.
+  struct ReachedFolder {
+    Descriptor dir;
+    struct stat status {};
+    std::string refusal;
+  };
+  std::map<std::string, ReachedFolder> folders;
   std::vector<std::optional<FolderRename>> renames(changes.size());
   WriteHeld();
   bool any = false;
   // Two files of a folder that the renames give the same name: only the first gets it, as
   // one after the other they would; the second is refused before it is journaled.
   std::set<std::pair<std::string, std::string>> taken;
+  std::vector<std::string> records;
   for (std::size_t i = 0; i < changes.size(); ++i) {
     const NameChange& change = changes[i];
     if (!error_.empty()) {
@@ -182,12 +192,27 @@ std::vector<std::string> JournalWriter::RenameEach(const std::vector<NameChange>
       errors[i] = "not renamed: a file named " + change.new_name + " already exists";
       continue;
     }
-    // The folder as reached beneath the top folder: one swapped for a link leads no rename out.
-    Descriptor dir = top_.Open(change.folder, O_PATH | O_DIRECTORY);
-    const int err = errno;
-    renames[i].emplace(change.folder, std::move(dir), change.old_name, change.new_name,
-                       LeavesTheFolder(err) ? OutsideText("not renamed")
-                                            : "cannot reach the folder: " + ErrorText(err));
+    // The folder as reached beneath the top folder: one swapped for a link leads no rename
+    // out. Reached once for all the renames of the batch in it.
+    auto [at, added] = folders.try_emplace(change.folder);
+    ReachedFolder& folder = at->second;
+    if (added) {
+      folder.dir = top_.Open(change.folder, O_PATH | O_DIRECTORY);
+      if (!folder.dir.IsOpen()) {
+        const int err = errno;
+        folder.refusal = LeavesTheFolder(err) ? OutsideText("not renamed")
+                                              : "cannot reach the folder: " + ErrorText(err);
+      } else if (fstat(folder.dir.Get(), &folder.status) != 0) {
+        folder.refusal = "cannot reach the folder: " + ErrorText(errno);
+      }
+    }
+    if (!folder.refusal.empty()) {
+      renames[i].emplace(change.folder, Descriptor(), change.old_name, change.new_name,
+                         folder.refusal);
+    } else {
+      renames[i].emplace(change.folder, folder.dir.Get(), folder.status, change.old_name,
+                         change.new_name);
+    }
     if (!renames[i]->Refusal().empty()) {
       errors[i] = renames[i]->Refusal();
       renames[i].reset();
@@ -203,16 +228,15 @@ std::vector<std::string> JournalWriter::RenameEach(const std::vector<NameChange>
     record.path = change.folder;
     record.from = change.old_name;
     record.to = change.new_name;
-    if (std::string error = file_.Append(record.kind, RecordFields(record)); !error.empty()) {
-      errors[i] = error + "; not renamed";
-      renames[i].reset();
-      continue;
-    }
+    records.push_back(RecordFields(record));
     taken.emplace(change.folder, change.new_name);
     any = true;
   }
   if (any) {
-    if (std::string error = file_.Sync(); !error.empty()) {
+    // The records of the batch in one write, then one sync: all of them, or none.
+    std::string error = file_.AppendEach(RecordKind::kRename, records);
+    if (error.empty()) error = file_.Sync();
+    if (!error.empty()) {
       for (std::size_t i = 0; i < changes.size(); ++i) {
         if (renames[i]) errors[i] = error + "; not renamed";
       }

@@ -140,13 +140,32 @@ FolderRename::FolderRename(const std::string& folder, Descriptor dir,
     refusal_ = "cannot reach the folder: " + ErrorText(errno);
     return;
   }
+  fd_ = dir_.Fd();
   struct stat st {};
-  if (fstat(dir_.Fd(), &st) != 0) {
+  if (fstat(fd_, &st) != 0) {
     refusal_ = "cannot reach the folder: " + ErrorText(errno);
     return;
   }
+  Check(st);
+}
+
+FolderRename::FolderRename(const std::string& folder, int dir_fd,
+                           const struct stat& folder_status, const std::string& old_name,
+                           const std::string& new_name)
+    : folder_(folder), old_name_(old_name), new_name_(new_name), fd_(dir_fd) {
+  if (old_name == new_name) return;
+  needed_ = true;
+  if (new_name.empty() || new_name.find(kSeparator) != std::string::npos || new_name == "." ||
+      new_name == "..") {
+    refusal_ = "not renamed: \"" + new_name + "\" is not a file name";
+    return;
+  }
+  Check(folder_status);
+}
+
+void FolderRename::Check(const struct stat& folder_status) {
   // The kernel lets root rename anywhere; a folder the user made read-only stays as it is.
-  if ((st.st_mode & 0222) == 0) {
+  if ((folder_status.st_mode & 0222) == 0) {
     refusal_ = "not renamed: the folder is read-only";
     return;
   }
@@ -154,9 +173,9 @@ FolderRename::FolderRename(const std::string& folder, Descriptor dir,
   // undo would find both names present and refuse to undo the whole command. The no-replace
   // move still guards the race.
   struct stat taken {};
-  if (fstatat(dir_.Fd(), new_name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0 &&
-      !SameEntry(dir_.Fd(), old_name, new_name)) {
-    refusal_ = ExistsText(new_name);
+  if (fstatat(fd_, new_name_.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !SameEntry(fd_, old_name_, new_name_)) {
+    refusal_ = ExistsText(new_name_);
     taken_ = true;
   }
 }
@@ -164,12 +183,12 @@ FolderRename::FolderRename(const std::string& folder, Descriptor dir,
 std::string FolderRename::Make(MoveMethod method) const {
   if (!needed_) return {};
   if (!refusal_.empty()) return refusal_;
-  int err = MoveAt(dir_.Fd(), old_name_, new_name_, method);
+  int err = MoveAt(fd_, old_name_, new_name_, method);
   if (err == 0) return {};
   if (err != EEXIST) return RefusedText(new_name_, err);
   // A case-insensitive file system finds the file itself under its new name.
-  if (SameEntry(dir_.Fd(), old_name_, new_name_)) {
-    return TwoStepRename(dir_.Fd(), folder_, old_name_, new_name_, method);
+  if (SameEntry(fd_, old_name_, new_name_)) {
+    return TwoStepRename(fd_, folder_, old_name_, new_name_, method);
   }
   return ExistsText(new_name_);
 }

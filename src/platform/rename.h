@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "platform/descriptor.h"
@@ -38,6 +40,12 @@ class FolderRename {
   FolderRename(const std::string& folder, Descriptor dir, const std::string& old_name,
                const std::string& new_name, const std::string& refusal);
 
+  // The same, in the folder open at dir_fd whose status is folder_status, both as a caller
+  // reached them beneath the site's top folder and keeps them for several renames: dir_fd
+  // stays the caller's, and must stay open until Make.
+  FolderRename(const std::string& folder, int dir_fd, const struct stat& folder_status,
+               const std::string& old_name, const std::string& new_name);
+
   // Why the rename may not be made, or an empty text.
   const std::string& Refusal() const { return refusal_; }
   // False when there is nothing to rename: the two names are the same.
@@ -50,10 +58,14 @@ class FolderRename {
   std::string Make(MoveMethod method = MoveMethod::kAuto) const;
 
  private:
+  // The checks of a rename in a folder of that status that fd_ reaches.
+  void Check(const struct stat& folder_status);
+
   std::string folder_;
   std::string old_name_;
   std::string new_name_;
   FolderHandle dir_;
+  int fd_ = -1;  // dir_'s, or the caller's
   std::string refusal_;
   bool needed_ = false;
   bool taken_ = false;
