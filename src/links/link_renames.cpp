@@ -23,7 +23,8 @@ std::string LeafOf(const std::string& path) {
 
 LinkRenames::LinkRenames(std::string site_root, NewName new_name)
     : root_(std::move(site_root)), new_name_(new_name) {
-  files_.emplace(root_);
+  // Each link's target is kept here as it is found: the site's listings are enough.
+  files_.emplace(root_, false);
 }
 
 void LinkRenames::DoneNoting() {
@@ -42,23 +43,25 @@ std::optional<FileId> LinkRenames::FolderId(const std::string& folder) {
 
 void LinkRenames::NoteFile(Tool& tool, JobHost& host, const std::string& path) {
   host.SetTitle(JobCaption(tool.job));
+  const auto file = static_cast<std::uint32_t>(files_in_order_.size());
   files_in_order_.push_back(path);
   const std::string name = LeafOf(path);
   if (new_name_(name) != name) {
     if (std::optional<FileId> folder = FolderId(ParentFolder(path))) {
-      to_rename_.emplace(FileKey{*folder, name}, path);
+      to_rename_.emplace(FileKey{*folder, name}, file);
     }
   }
   const NameInfo info = NameOf(path);
   if (info.symbolic_link) {
-    NoteSymbolicLink(path);
+    NoteSymbolicLink(file);
   } else if (info.regular_file && IsMarkupPage(path) &&
              (info.links <= 1 || pages_seen_.insert(info.id).second)) {
-    NotePage(tool, host, path);
+    NotePage(tool, host, file);
   }
 }
 
-void LinkRenames::NotePage(Tool& tool, JobHost& host, const std::string& path) {
+void LinkRenames::NotePage(Tool& tool, JobHost& host, std::uint32_t file) {
+  const std::string& path = files_in_order_[file];
   std::string& text = tool.job.PageBuffer;
   std::string ending;
   if (!files_ || !ReadPage(tool, host, path, text, &ending)) return;
@@ -95,7 +98,7 @@ void LinkRenames::NotePage(Tool& tool, JobHost& host, const std::string& path) {
     if (!folder_id) return -1;
     return TargetOf(FileKey{*folder_id, leaf});
   };
-  PageFix page;
+  page_links_.clear();
   for (const LinkSpan& span : scan_.links) {
     if (span.length > UINT32_MAX) continue;
     const std::string_view written = SpanText(text, span.offset, span.length);
@@ -109,18 +112,23 @@ void LinkRenames::NotePage(Tool& tool, JobHost& host, const std::string& path) {
       link_targets_.emplace(std::string(written), target);
     }
     if (target < 0) continue;
-    page.links.push_back({span.offset, static_cast<std::uint32_t>(span.length),
-                          static_cast<std::uint32_t>(target)});
+    page_links_.push_back({span.offset, static_cast<std::uint32_t>(span.length),
+                           static_cast<std::uint32_t>(target)});
   }
-  if (page.links.empty()) return;
-  page.path = path;
+  if (page_links_.empty()) return;
+  PageFix page;
+  page.file = file;
+  page.first_link = links_.size();
+  page.link_count = static_cast<std::uint32_t>(page_links_.size());
+  links_.insert(links_.end(), page_links_.begin(), page_links_.end());
   page.hash = ContentHash(text);
   page.length = text.size();
   page.ending = std::move(ending);
   pages_.push_back(std::move(page));
 }
 
-void LinkRenames::NoteSymbolicLink(const std::string& path) {
+void LinkRenames::NoteSymbolicLink(std::uint32_t file) {
+  const std::string& path = files_in_order_[file];
   std::string target;
   if (!ReadLinkTarget(path, target).empty() || target.empty()) return;
   const std::size_t slash = target.rfind('/');
@@ -136,26 +144,21 @@ void LinkRenames::NoteSymbolicLink(const std::string& path) {
   }
   const std::optional<FileId> folder_id = FolderId(folder);
   if (!folder_id) return;
-  symbolic_links_.push_back({path, std::move(target), TargetOf(FileKey{*folder_id, leaf}), name_at});
+  symbolic_links_.push_back({file, TargetOf(FileKey{*folder_id, leaf}), name_at, std::move(target)});
 }
 
 std::uint32_t LinkRenames::TargetOf(FileKey key) {
-  auto [at, added] = target_index_.emplace(key, static_cast<std::uint32_t>(targets_.size()));
-  if (added) targets_.push_back(std::move(key));
+  auto [at, added] = target_index_.emplace(std::move(key),
+                                           static_cast<std::uint32_t>(targets_.size()));
+  if (added) targets_.push_back(&at->first);
   return at->second;
 }
 
-bool LinkRenames::Renamed(const FileKey& key,
-                          const std::unordered_set<std::string>& renamed) const {
-  auto file = to_rename_.find(key);
-  return file != to_rename_.end() && renamed.contains(file->second);
-}
-
-std::vector<bool> LinkRenames::Counting(const std::unordered_set<std::string>* renamed) const {
+std::vector<bool> LinkRenames::Counting(const std::vector<bool>* renamed) const {
   std::vector<bool> counting(targets_.size());
   for (std::size_t i = 0; i < targets_.size(); ++i) {
-    counting[i] = renamed != nullptr ? Renamed(targets_[i], *renamed)
-                                     : to_rename_.contains(targets_[i]);
+    auto file = to_rename_.find(*targets_[i]);
+    counting[i] = file != to_rename_.end() && (renamed == nullptr || (*renamed)[file->second]);
   }
   return counting;
 }
@@ -165,7 +168,7 @@ LinkUse LinkRenames::Count(const std::vector<bool>& counting) const {
   std::vector<bool> named(targets_.size());
   for (const PageFix& page : pages_) {
     bool any = false;
-    for (const LinkFix& link : page.links) {
+    for (const LinkFix& link : LinksOf(page)) {
       if (!counting[link.target]) continue;
       any = true;
       ++use.links;
@@ -184,19 +187,17 @@ LinkUse LinkRenames::Count(const std::vector<bool>& counting) const {
 
 LinkUse LinkRenames::Planned() const { return Count(Counting(nullptr)); }
 
-LinkUse LinkRenames::Broken(const std::vector<std::string>& renamed) const {
-  const std::unordered_set<std::string> set(renamed.begin(), renamed.end());
-  return Count(Counting(&set));
+LinkUse LinkRenames::Broken(const std::vector<bool>& renamed) const {
+  return Count(Counting(&renamed));
 }
 
-std::string LinkRenames::PathNow(const std::string& path,
-                                 const std::unordered_set<std::string>& renamed) const {
-  if (!renamed.contains(path)) return path;
+std::string LinkRenames::PathNow(std::uint32_t file, const std::vector<bool>& renamed) const {
+  const std::string& path = files_in_order_[file];
+  if (!renamed[file]) return path;
   return JoinPath(ParentFolder(path), new_name_(LeafOf(path)));
 }
 
-LinkUse LinkRenames::Fix(Tool& tool, JobHost& host, const std::vector<std::string>& renamed_list) {
-  const std::unordered_set<std::string> renamed(renamed_list.begin(), renamed_list.end());
+LinkUse LinkRenames::Fix(Tool& tool, JobHost& host, const std::vector<bool>& renamed) {
   const std::vector<bool> counting = Counting(&renamed);
   const LinkUse broken = Count(counting);
   LinkUse fixed;
@@ -208,11 +209,11 @@ LinkUse LinkRenames::Fix(Tool& tool, JobHost& host, const std::vector<std::strin
   std::string new_text;
   for (const PageFix& page : pages_) {
     bool any = false;
-    for (const LinkFix& link : page.links) any = any || counting[link.target];
+    for (const LinkFix& link : LinksOf(page)) any = any || counting[link.target];
     if (!any) continue;
     ++tool.job.FileCount;
     host.SetTitle(JobCaption(tool.job));
-    const std::string path = PathNow(page.path, renamed);
+    const std::string path = PathNow(page.file, renamed);
     const std::optional<PageRead> read = ReadPage(tool, host, path, text, &ending);
     if (!read) continue;
     if (text.size() != page.length || ending != page.ending || ContentHash(text) != page.hash) {
@@ -224,10 +225,10 @@ LinkUse LinkRenames::Fix(Tool& tool, JobHost& host, const std::vector<std::strin
     std::size_t done = 0;
     std::int64_t changed = 0;
     std::optional<LineCounter> lines;
-    for (const LinkFix& link : page.links) {
+    for (const LinkFix& link : LinksOf(page)) {
       if (!counting[link.target]) continue;
       const std::string_view written = SpanText(text, link.offset, link.length);
-      const std::string& leaf = targets_[link.target].second;
+      const std::string& leaf = targets_[link.target]->second;
       const std::optional<std::string> rewritten = RenameLinkName(written, leaf, new_name_(leaf));
       if (!rewritten) {
         if (!lines) lines.emplace(text);
@@ -257,7 +258,7 @@ LinkUse LinkRenames::Fix(Tool& tool, JobHost& host, const std::vector<std::strin
   }
   for (const SymbolicLinkFix& link : symbolic_links_) {
     if (!counting[link.key]) continue;
-    const std::string path = PathNow(link.path, renamed);
+    const std::string path = PathNow(link.file, renamed);
     const std::string target =
         link.target.substr(0, link.name_at) + new_name_(link.target.substr(link.name_at));
     if (std::string error = tool.Store().RepointLink(path, link.target, target); !error.empty()) {

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
+#include <ranges>
 #include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -44,60 +45,69 @@ class LinkRenames {
   // Once every file is noted: what renaming them all does to the links.
   LinkUse Planned() const;
 
-  // After the renames: renamed holds the full paths the walk gave of the files it renamed.
-  // Returns the links that now name files by their old names.
-  LinkUse Broken(const std::vector<std::string>& renamed) const;
+  // After the renames: renamed[i] tells whether Files()[i] was renamed. Returns the links that
+  // now name files by their old names.
+  LinkUse Broken(const std::vector<bool>& renamed) const;
 
   // After the renames: rewrites the links that name the files renamed, through the command's
   // store, each page changed only in the bytes of those names, and re-points the symbolic
   // links. Returns what it changed. A page changed since its links were read is left alone
   // and reported.
-  LinkUse Fix(Tool& tool, JobHost& host, const std::vector<std::string>& renamed);
+  LinkUse Fix(Tool& tool, JobHost& host, const std::vector<bool>& renamed);
 
  private:
   // A file by the identity of its folder and its name there.
   using FileKey = std::pair<FileId, std::string>;
   // A link to a file whose name changes; its new text is made from the page when it is
-  // rewritten, so that a large site costs little memory per link.
+  // rewritten, so that a large site costs little memory per link. The links of all pages
+  // stand in one table, each page's together.
   struct LinkFix {
     std::size_t offset = 0;
     std::uint32_t length = 0;
     std::uint32_t target = 0;  // in targets_
   };
   struct PageFix {
-    std::string path;
+    std::uint32_t file = 0;  // in files_in_order_
+    std::uint32_t link_count = 0;
+    std::size_t first_link = 0;  // in links_
     std::uint64_t hash = 0;
     std::size_t length = 0;
     std::string ending;
-    std::vector<LinkFix> links;
   };
   struct SymbolicLinkFix {
-    std::string path;
-    std::string target;
+    std::uint32_t file = 0;   // in files_in_order_
     std::uint32_t key = 0;    // in targets_
     std::size_t name_at = 0;  // where the target's last name starts
+    std::string target;
   };
 
   std::optional<FileId> FolderId(const std::string& folder);
-  void NotePage(Tool& tool, JobHost& host, const std::string& path);
-  void NoteSymbolicLink(const std::string& path);
+  void NotePage(Tool& tool, JobHost& host, std::uint32_t file);
+  void NoteSymbolicLink(std::uint32_t file);
   std::uint32_t TargetOf(FileKey key);
-  bool Renamed(const FileKey& key, const std::unordered_set<std::string>& renamed) const;
+  auto LinksOf(const PageFix& page) const {
+    const auto first = links_.begin() + static_cast<std::ptrdiff_t>(page.first_link);
+    return std::ranges::subrange(first, first + page.link_count);
+  }
   // For each target: true when it counts (renamed, or to be renamed when renamed is null).
-  std::vector<bool> Counting(const std::unordered_set<std::string>* renamed) const;
+  std::vector<bool> Counting(const std::vector<bool>* renamed) const;
   LinkUse Count(const std::vector<bool>& counting) const;
-  std::string PathNow(const std::string& path,
-                      const std::unordered_set<std::string>& renamed) const;
+  // The path of Files()[file] after the renames.
+  std::string PathNow(std::uint32_t file, const std::vector<bool>& renamed) const;
 
   std::string root_;
   NewName new_name_;
   std::optional<SiteFiles> files_;
   std::unordered_map<std::string, std::optional<FileId>> folder_ids_;
   std::vector<std::string> files_in_order_;
-  std::map<FileKey, std::string> to_rename_;  // by the walk's full path
-  std::vector<FileKey> targets_;  // the files that the links noted name
+  std::map<FileKey, std::uint32_t> to_rename_;  // in files_in_order_
+  // The files that the links noted name: the keys of target_index_, which stay where they are.
+  std::vector<const FileKey*> targets_;
   std::map<FileKey, std::uint32_t> target_index_;
-  std::vector<PageFix> pages_;
+  // Grown a block at a time: a large site's tables are never copied whole into twice the room.
+  std::deque<PageFix> pages_;
+  std::deque<LinkFix> links_;
+  std::vector<LinkFix> page_links_;  // the page at hand's, while it is noted
   std::vector<SymbolicLinkFix> symbolic_links_;
   std::set<FileId> pages_seen_;  // pages with several names: read once
   // What each link text written in the pages of the folder cache_folder_ leads to (an index in

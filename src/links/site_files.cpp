@@ -29,6 +29,9 @@ struct SiteFiles::Folder {
 
 SiteFiles::SiteFiles(std::string root) : root_(std::move(root)) {}
 
+SiteFiles::SiteFiles(std::string root, bool keep_lookups)
+    : root_(std::move(root)), keep_lookups_(keep_lookups) {}
+
 SiteFiles::~SiteFiles() = default;
 
 const SiteFiles::Folder& SiteFiles::FolderAt(const std::string& path) {
@@ -49,6 +52,10 @@ const SiteFiles::Folder& SiteFiles::FolderAt(const std::string& path) {
 }
 
 const FileLookup& SiteFiles::Find(std::string_view path, bool names_folder) {
+  if (!keep_lookups_) {
+    last_ = LookUp(path, names_folder);
+    return last_;
+  }
   key_.assign(path);
   if (names_folder) key_ += '/';
   auto found = lookups_.find(key_);

@@ -33,6 +33,10 @@ struct FileLookup {
 class SiteFiles {
  public:
   explicit SiteFiles(std::string root);
+  // keep_lookups false keeps no path looked up: Find's answer then holds only until the next
+  // call, and a large site costs its listings only (a caller that keeps what it needs of each
+  // answer itself).
+  SiteFiles(std::string root, bool keep_lookups);
   ~SiteFiles();
   SiteFiles(const SiteFiles&) = delete;
   SiteFiles& operator=(const SiteFiles&) = delete;
@@ -40,7 +44,8 @@ class SiteFiles {
   const std::string& Root() const { return root_; }
 
   // Returns what the site holds at path (names joined with "/", "" for the top folder): a
-  // file or a folder; when names_folder, only a folder.
+  // file or a folder; when names_folder, only a folder. Kept as long as the SiteFiles is, or
+  // (keep_lookups false) until the next call.
   const FileLookup& Find(std::string_view path, bool names_folder);
 
  private:
@@ -50,7 +55,9 @@ class SiteFiles {
 
   std::string root_;
   std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
+  bool keep_lookups_ = true;
   std::unordered_map<std::string, FileLookup> lookups_;
+  FileLookup last_;
   std::string key_;
 };
 

@@ -1,5 +1,6 @@
 #include "process/process.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -422,10 +423,7 @@ void RunRename(Tool& tool, JobHost& host, Operation operation) {
   LinkRenames links(tool.job.SiteRoot, NewNameOf(operation));
   struct Feeding {
     JobState& job;
-    ~Feeding() {
-      job.LinkNames = nullptr;
-      job.Renamed = nullptr;
-    }
+    ~Feeding() { job.LinkNames = nullptr; }
   } feeding{tool.job};
   tool.job.LinkNames = &links;
   RunWalk(tool, host, Operation::kLinkNames, true);
@@ -434,17 +432,16 @@ void RunRename(Tool& tool, JobHost& host, Operation operation) {
   const LinkUse use = links.Planned();
   const LinkUpdate answer = use.Any() ? host.AskLinkUpdate(use) : LinkUpdate::kRenameOnly;
   if (answer == LinkUpdate::kCancel) return;
-  std::vector<std::string> renamed;
-  tool.job.Renamed = &renamed;
+  // Which of the files listed were renamed, by their place in the list.
+  std::vector<bool> renamed;
   StartTally(tool);
   // The files as the first walk listed them: a symbolic link to a file renamed before it
   // leads nowhere for a while, and a listing made then would leave it out.
   tool.job.CaptionPfx = std::string(RowOf(operation).caption);
   tool.job.FileCount = 0;
-  RenameFiles(tool, host, links.Files(), operation);
-  tool.job.Renamed = nullptr;
+  RenameFiles(tool, host, links.Files(), operation, renamed);
   host.ReportSummary(RenamedLine(RenameJobName(operation), tool.job.Tally));
-  if (!use.Any() || renamed.empty()) return;
+  if (!use.Any() || std::find(renamed.begin(), renamed.end(), true) == renamed.end()) return;
   if (answer == LinkUpdate::kRenameOnly) {
     const LinkUse broken = links.Broken(renamed);
     if (broken.Any()) {

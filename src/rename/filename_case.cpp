@@ -63,25 +63,27 @@ std::string RenamedName(Operation operation, std::string_view name) {
 }
 
 void RenameFiles(Tool& tool, JobHost& host, const std::vector<std::string>& paths,
-                 Operation operation) {
+                 Operation operation, std::vector<bool>& renamed) {
   // As many as the journal's batches of pages: one sync each, and few folders held open.
   constexpr std::size_t kBatch = 512;
+  renamed.assign(paths.size(), false);
   std::vector<PageStore::NameChange> changes;
-  std::vector<const std::string*> changed;
+  std::vector<std::size_t> changed;  // in paths
   auto rename_batch = [&] {
     const std::vector<std::string> errors = tool.Store().RenameEach(changes);
     for (std::size_t i = 0; i < changed.size(); ++i) {
       if (!errors[i].empty()) {
-        host.ReportProblem(*changed[i], errors[i]);
+        host.ReportProblem(paths[changed[i]], errors[i]);
       } else {
         ++tool.job.Tally.changed;
-        if (tool.job.Renamed != nullptr) tool.job.Renamed->push_back(*changed[i]);
+        renamed[changed[i]] = true;
       }
     }
     changes.clear();
     changed.clear();
   };
-  for (const std::string& path : paths) {
+  for (std::size_t at = 0; at < paths.size(); ++at) {
+    const std::string& path = paths[at];
     ++tool.job.FileCount;
     ++tool.job.Tally.pages;
     host.SetTitle(JobCaption(tool.job));
@@ -91,7 +93,7 @@ void RenameFiles(Tool& tool, JobHost& host, const std::vector<std::string>& path
     std::string folder = ParentFolder(path);
     if (folder.empty()) folder.push_back(kSeparator);
     changes.push_back({std::move(folder), std::move(name), std::move(new_name)});
-    changed.push_back(&path);
+    changed.push_back(at);
     if (changes.size() == kBatch) rename_batch();
   }
   if (!changes.empty()) rename_batch();

@@ -17,10 +17,10 @@ void ProperFilename(Tool& tool, JobHost& host, const std::string& path);
 
 // Renames each file of paths (full paths, in the order given) as the rename that operation
 // does, counting each in the job caption as the walk's routines do: a batch of renames at a
-// time through the command's store, which journals a batch with one sync. The files renamed
-// go to tool.job.Renamed when it is set; a rename refused is reported.
+// time through the command's store, which journals a batch with one sync. Sets renamed[i]
+// (sized as paths) for each file renamed; a rename refused is reported.
 void RenameFiles(Tool& tool, JobHost& host, const std::vector<std::string>& paths,
-                 Operation operation);
+                 Operation operation, std::vector<bool>& renamed);
 
 // Returns the text of path after its last separator (all of path when it has none).
 std::string LeafName(const std::string& path);
