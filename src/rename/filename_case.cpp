@@ -20,7 +20,6 @@ void RenameTo(Tool& tool, JobHost& host, const std::string& path, NewName new_na
     host.ReportProblem(path, error);
   } else {
     ++tool.job.Tally.changed;
-    if (tool.job.Renamed != nullptr) tool.job.Renamed->push_back(path);
   }
 }
 

@@ -161,8 +161,6 @@ struct JobState {
   bool CommandUndoable = false;
   // What a rename's first walk notes of the site's names and links, while it runs.
   LinkRenames* LinkNames = nullptr;
-  // The full paths of the files that the current rename walk renamed, while one keeps them.
-  std::vector<std::string>* Renamed = nullptr;
 };
 
 }  // namespace ts2
