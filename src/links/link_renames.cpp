@@ -32,6 +32,7 @@ void LinkRenames::DoneNoting() {
   folder_ids_.clear();
   pages_seen_.clear();
   link_targets_.clear();
+  std::vector<LinkFix>().swap(page_links_);
   scan_ = PageScan{};
 }
 
@@ -144,7 +145,8 @@ void LinkRenames::NoteSymbolicLink(std::uint32_t file) {
   }
   const std::optional<FileId> folder_id = FolderId(folder);
   if (!folder_id) return;
-  symbolic_links_.push_back({file, TargetOf(FileKey{*folder_id, leaf}), name_at, std::move(target)});
+  symbolic_links_.push_back(
+      {file, TargetOf(FileKey{*folder_id, leaf}), name_at, std::move(target)});
 }
 
 std::uint32_t LinkRenames::TargetOf(FileKey key) {
