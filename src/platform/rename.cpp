@@ -17,6 +17,14 @@
 namespace ts2 {
 namespace {
 
+// Returns why name cannot be a file's new name in its folder, or an empty text.
+std::string NotAFileName(const std::string& name) {
+  if (name.empty() || name.find(kSeparator) != std::string::npos || name == "." || name == "..") {
+    return "not renamed: \"" + name + "\" is not a file name";
+  }
+  return {};
+}
+
 // A two-step rename leaves the only copy of a file under this name if it is cut short, so
 // the name differs from the scratch files that the counting pass deletes.
 constexpr std::string_view kTemporaryPrefix = ".ts2-";
@@ -126,11 +134,8 @@ FolderRename::FolderRename(const std::string& folder, Descriptor dir,
     : folder_(folder), old_name_(old_name), new_name_(new_name) {
   if (old_name == new_name) return;
   needed_ = true;
-  if (new_name.empty() || new_name.find(kSeparator) != std::string::npos || new_name == "." ||
-      new_name == "..") {
-    refusal_ = "not renamed: \"" + new_name + "\" is not a file name";
-    return;
-  }
+  refusal_ = NotAFileName(new_name);
+  if (!refusal_.empty()) return;
   if (!refusal.empty() && !dir.IsOpen()) {
     refusal_ = refusal;
     return;
@@ -155,11 +160,8 @@ FolderRename::FolderRename(const std::string& folder, int dir_fd,
     : folder_(folder), old_name_(old_name), new_name_(new_name), fd_(dir_fd) {
   if (old_name == new_name) return;
   needed_ = true;
-  if (new_name.empty() || new_name.find(kSeparator) != std::string::npos || new_name == "." ||
-      new_name == "..") {
-    refusal_ = "not renamed: \"" + new_name + "\" is not a file name";
-    return;
-  }
+  refusal_ = NotAFileName(new_name);
+  if (!refusal_.empty()) return;
   Check(folder_status);
 }
 
