@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "reliability/cli_runner.h"
@@ -241,6 +243,53 @@ TEST_F(SwappedFolder, UndoesNoLinkOutsideTheSite) {
   EXPECT_EQ(Target(site + "/ln/LINK.HTM"), "../t/b.htm");
   EXPECT_EQ(Bytes(site + "/t/b.htm"), kOld);
 }
+
+// A folder of the site moved away mid-walk, at the opening of its first page (by the walk, or by
+// a reader ahead of it), and put back as a link outside or as a link to nothing, with pages a
+// second old that readers read ahead: no page in the folder moved away or outside is changed.
+struct MidWalkCase {
+  std::string name;
+  std::string readers;
+  bool to_nothing;
+};
+
+class FolderSwappedMidWalk : public SwappedFolder,
+                             public ::testing::WithParamInterface<MidWalkCase> {};
+
+TEST_P(FolderSwappedMidWalk, ChangesNoPageInTheFolderMovedAwayNorOutside) {
+  PutFile(site + "/zz/e.htm", kOld);
+  // Pages are read ahead only once their last change lies a second back.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const Tree before = Snapshot(outside);
+  RunOptions options;
+  options.preload_faults = true;
+  const std::string target = GetParam().to_nothing ? dir / "nowhere" : outside;
+  options.environment = {{"TESSARINE2_READERS", GetParam().readers},
+                         {"TS2_FAULT_SWAP_ON_OPEN",
+                          site + "/sub/b.htm\t" + site + "/sub\t" + target},
+                         {"TS2_FAULT_LOG", dir / "faults.log"}};
+  RunResult run = RunProgram({"--set", "CaseSens=1", "process", site, "--replace", "old",
+                              "--with", "new"},
+                             dir.path(), options);
+  ASSERT_EQ(Contains(Bytes(dir / "faults.log"), "swap " + site + "/sub"), "");
+  ASSERT_FALSE(run.signaled) << run.err;
+  EXPECT_EQ(Differences(before, Snapshot(outside)), "");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(Bytes(site + "/sub.moved/b.htm"), kOld);
+  EXPECT_EQ(Bytes(site + "/sub.moved/c.htm"), kOld);
+  EXPECT_EQ(Bytes(site + "/a.htm"), kNew);
+  EXPECT_EQ(Bytes(site + "/zz/e.htm"), kNew);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderSwappedMidWalk,
+    ::testing::ValuesIn(std::vector<MidWalkCase>{
+        {"WalkAloneLinkOutside", "0", false},
+        {"WalkAloneLinkToNothing", "0", true},
+        {"ReadersLinkOutside", "4", false},
+        {"ReadersLinkToNothing", "4", true},
+    }),
+    [](const ::testing::TestParamInfo<MidWalkCase>& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace ts2::reliability
