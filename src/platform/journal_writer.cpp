@@ -19,20 +19,6 @@
 #include "platform/write_checks.h"
 
 namespace ts2 {
-namespace {
-
-// The time a change dates its page: now, or the time options ask for.
-timespec ChangeTime(const PageWriteOptions* options) {
-  timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  if (options != nullptr && options->mtime_ns) {
-    now.tv_sec = static_cast<time_t>(*options->mtime_ns / 1'000'000'000);
-    now.tv_nsec = static_cast<long>(*options->mtime_ns % 1'000'000'000);
-  }
-  return now;
-}
-
-}  // namespace
 
 std::unique_ptr<JournaledStore> StartJournal(const std::string& site_root,
                                              std::string_view command) {

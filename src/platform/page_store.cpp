@@ -3,10 +3,21 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "platform/error_text.h"
 
 namespace ts2 {
+
+timespec ChangeTime(const PageWriteOptions* options) {
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (options != nullptr && options->mtime_ns) {
+    now.tv_sec = static_cast<time_t>(*options->mtime_ns / 1'000'000'000);
+    now.tv_nsec = static_cast<long>(*options->mtime_ns % 1'000'000'000);
+  }
+  return now;
+}
 
 Descriptor PageStore::OpenListPageToWrite(const std::string& path, int flags, std::string& error) {
   Descriptor fd(open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666));

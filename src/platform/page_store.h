@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,9 @@ struct PageWriteOptions {
   // that every name of it had before (an undo)
   bool in_place = false;
 };
+
+// The time a change dates its page: now, or the time options ask for (options may be null).
+timespec ChangeTime(const PageWriteOptions* options);
 
 class PageStore {
  public:

@@ -28,17 +28,6 @@ std::string_view Joined(std::string_view a, std::string_view b, std::string& sto
   return store;
 }
 
-// The time a change dates its page, as the real command's store would date it.
-timespec ChangeTime(const PageWriteOptions* options) {
-  timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  if (options != nullptr && options->mtime_ns) {
-    now.tv_sec = static_cast<time_t>(*options->mtime_ns / 1'000'000'000);
-    now.tv_nsec = static_cast<long>(*options->mtime_ns % 1'000'000'000);
-  }
-  return now;
-}
-
 bool SameBytes(std::string_view head, std::string_view tail, std::string_view text,
                std::string_view end) {
   if (head.size() + tail.size() != text.size() + end.size()) return false;
