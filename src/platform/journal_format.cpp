@@ -229,18 +229,28 @@ std::string EndRecord(std::int64_t token) {
   return record;
 }
 
+namespace {
+
+// The fields every record of a page's bytes from before the command starts with: its path,
+// and the length, hash, mode and time it had.
+void PutPageBefore(std::string& fields, const Record& record) {
+  PutText(fields, record.path);
+  PutNumber(fields, record.original_length);
+  PutNumber(fields, static_cast<std::int64_t>(record.original_hash));
+  PutNumber(fields, record.mode);
+  PutNumber(fields, record.mtime_sec);
+  PutNumber(fields, record.mtime_nsec);
+}
+
+}  // namespace
+
 std::string RecordFields(const Record& record) {
   std::string fields;
   switch (record.kind) {
     case RecordKind::kPage:
     case RecordKind::kPageFromKept:
     case RecordKind::kListPageBefore:
-      PutText(fields, record.path);
-      PutNumber(fields, record.original_length);
-      PutNumber(fields, static_cast<std::int64_t>(record.original_hash));
-      PutNumber(fields, record.mode);
-      PutNumber(fields, record.mtime_sec);
-      PutNumber(fields, record.mtime_nsec);
+      PutPageBefore(fields, record);
       if (record.kind == RecordKind::kListPageBefore) break;
       PutNumber(fields, record.new_length);
       PutNumber(fields, static_cast<std::int64_t>(record.new_hash));
@@ -248,12 +258,7 @@ std::string RecordFields(const Record& record) {
       break;
     case RecordKind::kPageBlocks:
     case RecordKind::kPageAgain:
-      PutText(fields, record.path);
-      PutNumber(fields, record.original_length);
-      PutNumber(fields, static_cast<std::int64_t>(record.original_hash));
-      PutNumber(fields, record.mode);
-      PutNumber(fields, record.mtime_sec);
-      PutNumber(fields, record.mtime_nsec);
+      PutPageBefore(fields, record);
       PutNumber(fields, record.new_length);
       PutNumber(fields, static_cast<std::int64_t>(record.new_hash));
       PutNumber(fields, static_cast<std::int64_t>(record.runs.size()));
