@@ -250,6 +250,9 @@ void PageBatches::WritePage(const QueuedPage& page, std::string_view head, std::
     } else if (remember_written_ && fstat(fd.Get(), &st) == 0) {
       results.written.emplace_back(page.path, SignatureOfStat(st));
     }
+    // The disk starts on the page's new blocks now, while the command goes on, instead of on
+    // all of them at the one sync at its end; that sync still makes them durable.
+    (void)sync_file_range(fd.Get(), static_cast<off_t>(page.keep), 0, SYNC_FILE_RANGE_WRITE);
     return;
   }
   // A write cut short gives the page back its time and mode too (a write clears set-id bits),
