@@ -7,6 +7,7 @@
 #include "links/page_links.h"
 #include "platform/content_hash.h"
 #include "platform/page_names.h"
+#include "platform/page_readers.h"
 #include "platform/symbolic_link.h"
 #include "walk/caption.h"
 #include "walk/page_io.h"
@@ -206,17 +207,61 @@ LinkUse LinkRenames::Fix(Tool& tool, JobHost& host, const std::vector<bool>& ren
   std::vector<bool> named(targets_.size());
   tool.job.FileTotal = broken.pages;
   tool.job.FileCount = 0;
+  // The pages whose links name a file renamed: each is read again, by the readers ahead of
+  // its turn where they can (a page renamed within the last second is read at its turn).
+  std::vector<bool> to_fix(pages_.size());
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    for (const LinkFix& link : LinksOf(pages_[i])) {
+      if (counting[link.target]) {
+        to_fix[i] = true;
+        break;
+      }
+    }
+  }
+  PageReaders readers(ReaderCount(), ListMode::kPages,
+                      [](const FolderListing&) { return std::size_t{0}; },
+                      PageReaders::Limits{});
+  // The pages asked for ahead, a folder's at a time, a few hundred pages before the one at
+  // hand.
+  constexpr std::size_t kAskedAhead = 512;
+  std::size_t asked_to = 0;  // in pages_
+  std::size_t asked = 0;
+  std::size_t taken = 0;
+  std::vector<std::string> names;
+  auto ask_ahead = [&] {
+    while (asked - taken < kAskedAhead && asked_to < pages_.size()) {
+      names.clear();
+      std::string folder;
+      for (; asked_to < pages_.size(); ++asked_to) {
+        if (!to_fix[asked_to]) continue;
+        const std::string path = PathNow(pages_[asked_to].file, renamed);
+        std::string in = ParentFolder(path);
+        if (!names.empty() && in != folder) break;
+        folder = std::move(in);
+        names.push_back(LeafOf(path));
+      }
+      if (names.empty()) break;
+      readers.Add(folder, names, names.size());
+      asked += names.size();
+    }
+  };
+  PageAhead done_with;
   std::string text;
   std::string ending;
   std::string new_text;
-  for (const PageFix& page : pages_) {
-    bool any = false;
-    for (const LinkFix& link : LinksOf(page)) any = any || counting[link.target];
-    if (!any) continue;
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    if (!to_fix[i]) continue;
+    const PageFix& page = pages_[i];
     ++tool.job.FileCount;
     host.SetTitle(JobCaption(tool.job));
     const std::string path = PathNow(page.file, renamed);
+    ask_ahead();
+    ++taken;
+    if (std::optional<PageAhead> ahead = readers.Take(path, std::move(done_with))) {
+      tool.job.PageReads.Offer(std::move(*ahead));
+    }
     const std::optional<PageRead> read = ReadPage(tool, host, path, text, &ending);
+    done_with = tool.job.PageReads.Withdraw();
     if (!read) continue;
     if (text.size() != page.length || ending != page.ending || ContentHash(text) != page.hash) {
       host.ReportProblem(path, "changed since its links were read; its links are left as "
