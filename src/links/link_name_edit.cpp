@@ -35,32 +35,36 @@ char HexDigit(int value, bool lower) {
 std::optional<std::string> RenameLinkName(std::string_view written, std::string_view old_name,
                                           std::string_view new_name) {
   if (old_name.size() != new_name.size()) return std::nullopt;
+  // Most links hold no character reference, line break, tab or backslash: their decoded text
+  // is the written one, byte for byte, and the changed text is the new link as it stands.
+  const bool plain = written.find_first_of("&\\\t\n\r") == std::string_view::npos;
   std::vector<Piece> pieces;
-  std::string decoded;
-  for (std::size_t i = 0; i < written.size();) {
+  std::string decoded_bytes;
+  for (std::size_t i = 0; !plain && i < written.size();) {
     Piece piece;
     piece.at = i;
-    piece.decoded_at = decoded.size();
+    piece.decoded_at = decoded_bytes.size();
     const char c = written[i];
     std::size_t taken = 0;
-    if (c == '&') taken = DecodeCharacterReference(written, i, decoded);
+    if (c == '&') taken = DecodeCharacterReference(written, i, decoded_bytes);
     if (taken > 0) {
       piece.reference = true;
     } else {
       taken = 1;
-      if (c != '\t' && c != '\n' && c != '\r') decoded += c == '\\' ? '/' : c;
+      if (c != '\t' && c != '\n' && c != '\r') decoded_bytes += c == '\\' ? '/' : c;
     }
     piece.length = taken;
-    piece.decoded_length = decoded.size() - piece.decoded_at;
+    piece.decoded_length = decoded_bytes.size() - piece.decoded_at;
     pieces.push_back(piece);
     i += taken;
   }
+  const std::string_view decoded = plain ? written : std::string_view(decoded_bytes);
   // The path: white space at either end dropped, the #fragment and then the ?query cut off.
   std::size_t first = 0;
   while (first < decoded.size() && static_cast<unsigned char>(decoded[first]) <= 0x20) ++first;
   std::size_t end = decoded.size();
   while (end > first && static_cast<unsigned char>(decoded[end - 1]) <= 0x20) --end;
-  std::string_view path = std::string_view(decoded).substr(first, end - first);
+  std::string_view path = decoded.substr(first, end - first);
   path = path.substr(0, path.find('#'));
   path = path.substr(0, path.find('?'));
   const std::size_t slash = path.rfind('/');
@@ -68,7 +72,7 @@ std::optional<std::string> RenameLinkName(std::string_view written, std::string_
   const std::size_t name_end = first + path.size();
 
   // The name's bytes, percent-decoded, each with where it stands in decoded.
-  std::string changed = decoded;
+  std::string changed(decoded);
   std::size_t k = 0;
   for (std::size_t i = name_at; i < name_end; ++k) {
     if (k >= old_name.size()) return std::nullopt;
@@ -92,12 +96,12 @@ std::optional<std::string> RenameLinkName(std::string_view written, std::string_
     i += encoded ? 3 : 1;
   }
   if (k != old_name.size()) return std::nullopt;
+  if (plain) return changed;
 
   std::string out;
   out.reserve(written.size());
   for (const Piece& piece : pieces) {
-    const std::string_view was =
-        std::string_view(decoded).substr(piece.decoded_at, piece.decoded_length);
+    const std::string_view was = decoded.substr(piece.decoded_at, piece.decoded_length);
     const std::string_view now =
         std::string_view(changed).substr(piece.decoded_at, piece.decoded_length);
     // A piece that changes is written as the bytes it now stands for: a reference to a letter
