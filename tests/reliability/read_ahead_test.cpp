@@ -82,5 +82,57 @@ TEST(ReadAhead, EveryJobLeavesWhatTheWalkAloneLeavesAndNamesAFailedReadInTurn) {
   }
 }
 
+// Pages whose names already read in upper case, settled, that link to files the rename
+// changes: the rewrite after the renames reads them ahead. Pages renamed too, which it reads
+// at their turn.
+void MakeLinkedSite(const std::string& site) {
+  for (const std::string folder : {"", "/sub", "/sub/deeper"}) {
+    for (int i = 0; i < 6; ++i) {
+      const std::string n = std::to_string(i);
+      PutFile(site + folder + "/P" + n + ".HTM",
+              "<html><body><a href=\"low" + n + ".htm\">low</a><img src=\"pic" + n +
+                  ".gif\"><a href=\"../P0.HTM#top\">up</a>\n<img src='pic" + n +
+                  ".gif'></body></html>\n");
+      PutFile(site + folder + "/low" + n + ".htm",
+              "<html><body><a href=\"P" + n + ".HTM\">back</a><img src=\"pic" + n +
+                  ".gif\"></body></html>\n");
+      PutFile(site + folder + "/pic" + n + ".gif", "GIF89a");
+    }
+  }
+}
+
+TEST(ReadAhead, TheLinksRewrittenAfterARenameAreTheSameAndUndoGivesTheSiteBack) {
+  testing::TempDir dir;
+  const std::vector<std::string> readers = {"0", "1", "2", "8"};
+  for (const std::string& count : readers) MakeLinkedSite(dir / ("site" + count));
+  // Read ahead only once their change time lies more than a whole second back.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  const Tree original = Snapshot(dir / "site0");
+  auto upper = [&](const std::string& site, const std::string& count) {
+    RunOptions options;
+    options.environment = {{"TESSARINE2_READERS", count}};
+    return RunProgram({"upper", site, "--fix-links"}, FolderOfPath(site), options);
+  };
+  const std::string alone = dir / "site0";
+  const RunResult reference = upper(alone, "0");
+  EXPECT_EQ(reference.status, 0) << reference.err;
+  EXPECT_NE(reference.err.find("updated "), std::string::npos) << reference.err;
+  const Tree expected = Snapshot(alone);
+  for (const std::string& count : readers) {
+    if (count == "0") continue;
+    SCOPED_TRACE("TESSARINE2_READERS=" + count);
+    const std::string site = dir / ("site" + count);
+    const RunResult run = upper(site, count);
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(run.status, reference.status);
+    EXPECT_EQ(Replaced(run.out, site, alone), reference.out);
+    EXPECT_EQ(Replaced(run.err, site, alone), reference.err);
+    EXPECT_EQ(Differences(expected, Snapshot(site)), "");
+    const RunResult undo = RunProgram({"undo", site}, FolderOfPath(site));
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(Differences(original, Snapshot(site)), "");
+  }
+}
+
 }  // namespace
 }  // namespace ts2::reliability
