@@ -16,6 +16,7 @@
 
 #include "platform/file_system.h"
 #include "platform/output_file.h"
+#include "platform/text_arena.h"
 
 namespace ts2 {
 
@@ -23,34 +24,37 @@ struct OperationTable;
 class LinkCheck;
 class LinkRenames;
 
-// One entry of the index, linked in label order. Slots are never moved or removed.
+// One entry of the index, linked in label order. Slots are never moved or removed; the label
+// and the link lie in the table's Texts.
 struct IndexEntry {
   std::int64_t Prev = -1;
   std::int64_t Next = -1;
-  std::string Label;
-  std::string Link;
+  std::string_view Label;
+  std::string_view Link;
 };
 
 // The collected index: slots in the order added, chained by Prev/Next in label order.
 // The routines over it live with the index collection; the table itself is job state.
 struct IndexTable {
   IndexTable() = default;
-  // Order names the labels where the slots hold them: a copy's would name the original's.
+  // The slots view texts that the table itself keeps: a copy's would view the original's.
   IndexTable(const IndexTable&) = delete;
   IndexTable& operator=(const IndexTable&) = delete;
   IndexTable(IndexTable&&) = default;
   IndexTable& operator=(IndexTable&&) = default;
 
-  // A deque, whose elements stay where they are as it grows (and as it is moved): Order names
-  // their labels in place, and a site's whole index is never held twice while the table grows.
+  // A deque, so that a site's whole index is never held twice while the table grows.
   std::deque<IndexEntry> Slots;
   std::int64_t Head = -1;
   std::int64_t Count = 0;
   std::int64_t Tail = -1;
-  // Kept beside the chain so that finding a place costs O(log n): label to slot, in label
-  // order; a multimap puts an equal label after those already there, as the chain does. Each
-  // key is the label of its slot, not a copy: a slot's label stays as it was ordered.
-  std::multimap<std::string_view, std::int64_t> Order;
+  // Kept beside the chain so that finding a place costs O(log n): every slot, in label order
+  // and equal labels in the order added, cut into runs of a few hundred, none empty. A slot
+  // costs a few bytes here, where a tree would give it a node of its own, and an insertion
+  // moves at most one run.
+  std::vector<std::vector<std::int64_t>> Order;
+  // The labels and links, each copied in once.
+  TextArena Texts;
 };
 
 // The variables that the jobs of one command share.

@@ -104,9 +104,9 @@ TEST(IndexTable, CaseAndSpaceOrderHoldsForEveryOrderOfAdding) {
   } while (std::next_permutation(labels.begin(), labels.end()));
 }
 
-// The order beside the chain names the labels where the slots hold them: short labels lie
-// inside the slot itself. Growing the table past many slots, and moving it, must leave every
-// one of them where the order finds it.
+// The slots and the order beside the chain view the labels where the table keeps them. Growing
+// the table past many slots, runs of the order and blocks of its texts, and moving it, must
+// leave every one of them where the order finds it.
 TEST(IndexTable, OrderHoldsAsTheTableGrowsAndIsMoved) {
   std::mt19937 random(7);
   std::vector<std::string> labels;
