@@ -10,6 +10,7 @@
 #include "lists/list_pages.h"
 #include "lists/validation_page.h"
 #include "platform/file_system.h"
+#include "platform/free_memory.h"
 #include "platform/journal_home.h"
 #include "platform/journaled_store.h"
 #include "process/job_summary.h"
@@ -97,6 +98,7 @@ void RunWalk(Tool& tool, JobHost& host, Operation operation, bool all_files = fa
 
 // A job starts with nothing counted yet.
 void StartTally(Tool& tool, bool count_once = false) {
+  GiveBackFreeMemory();
   tool.job.Tally = JobTally{};
   tool.job.Tally.count_once = count_once;
 }
@@ -328,6 +330,7 @@ void RunIndexPages(Tool& tool, JobHost& host) {
     tool.job.FileCount = 0;
     tool.job.RootLen = static_cast<std::int64_t>(tool.job.SiteRoot.size());
     ResetIndex(tool.job.Index);
+    GiveBackFreeMemory();
     WalkFolder(tool, host, tool.job.SiteRoot, Operation::kIndex, false);
     std::string list_template = LoadListTemplate(tool, host);
     const bool opened = OpenIndexPage(tool, host, list_template, tool.job.SiteRoot);
