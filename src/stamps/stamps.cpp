@@ -177,7 +177,8 @@ Seen DateStampsStillHold(Tool& tool, JobHost& host, const std::string& path,
     return Seen::kChanged;
   }
   const PathInfo self{PathKind::kFile, now->size, LocalDateOf(now->mtime_sec), now->id};
-  for (const auto& [argument, region] : seen.stamps) {
+  if (!seen.held) return Seen::kHolds;
+  for (const auto& [argument, region] : seen.held->stamps) {
     if (StampValue(tool, host, path, kDateStampName, argument, &self) != region) {
       return Seen::kValuesDiffer;
     }
@@ -321,20 +322,41 @@ void EndGuessedPage(Tool& tool, JobHost& host, const std::string& path, const Pa
   NoteRewrite(tool, path, times);
 }
 
+// The key of the page at path in JobState.DateStamps: its path below the site's top folder.
+// A large site's every page has one, and the top folder's path would be most of each.
+std::string SeenKey(const Tool& tool, std::string_view path) {
+  const std::string& root = tool.job.SiteRoot;
+  if (!root.empty() && path.size() > root.size() + 1 && path.starts_with(root) &&
+      path[root.size()] == kSeparator) {
+    return std::string(path.substr(root.size() + 1));
+  }
+  return std::string(path);
+}
+
+// Returns what DateStampsSeen holds of a page whose date stamps are stamps: nothing when it has
+// none.
+std::unique_ptr<DateStampsHeld> HeldStamps(std::vector<std::pair<std::string, std::string>> stamps) {
+  if (stamps.empty()) return nullptr;
+  auto held = std::make_unique<DateStampsHeld>();
+  held->stamps = std::move(stamps);
+  return held;
+}
+
 // Returns whether the date walk may pass over the page at path, unchanged since the last stamp
 // walk with every stamp still holding its value; otherwise puts into guessed the changes that
 // lead back from the page to the text the first date walk made, when it wrote its guess.
 bool DateStampsStand(Tool& tool, JobHost& host, const std::string& path,
                      std::vector<RegionChange>& guessed) {
   std::unordered_map<std::string, DateStampsSeen>& seen = tool.job.DateStamps;
-  auto known = seen.find(path);
+  auto known = seen.find(SeenKey(tool, path));
   if (known == seen.end()) return false;
   const Seen now = DateStampsStillHold(tool, host, path, known->second);
-  if (now == Seen::kHolds &&
-      (known->second.guessed.empty() || known->second.guessed_day == Today())) {
+  DateStampsHeld* held = known->second.held.get();
+  if (now == Seen::kHolds && (held == nullptr || held->guessed.empty() ||
+                              held->guessed_day == Today())) {
     return true;
   }
-  if (now != Seen::kChanged) guessed = std::move(known->second.guessed);
+  if (now != Seen::kChanged && held != nullptr) guessed = std::move(held->guessed);
   return false;
 }
 
@@ -396,19 +418,20 @@ void NoteWrittenStamps(Tool& tool, const std::string& path, Operation operation,
                        const std::string& written, std::string_view ending,
                        const PageTimes& times, std::optional<Guess>& guess) {
   // As the store will have written it: the new text and its line break, dated then.
-  DateStampsSeen& page = tool.job.DateStamps[path];
+  DateStampsSeen& page = tool.job.DateStamps[SeenKey(tool, path)];
   page.signature.size =
       static_cast<std::int64_t>(written.size() + PageEnding(written, ending).size());
   page.signature.mtime_sec = times.after_sec;
   page.signature.mtime_nsec = times.after_nsec;
   page.written = true;
   if (guess) {
-    page.stamps = std::move(guess->values);
-    page.guessed = std::move(guess->changes);
+    page.held = std::make_unique<DateStampsHeld>();
+    page.held->stamps = std::move(guess->values);
+    page.held->guessed = std::move(guess->changes);
     const std::optional<LocalDate> day = LocalDateOf(times.after_sec);
-    page.guessed_day = day ? PackDate(*day) : 0;
+    page.held->guessed_day = day ? PackDate(*day) : 0;
   } else if (operation == Operation::kDateStamps) {
-    page.stamps = DateStampsIn(written);
+    page.held = HeldStamps(DateStampsIn(written));
   }
 }
 
@@ -422,7 +445,7 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path,
   // A page that the first date walk wrote as it guessed the second would make it.
   std::vector<RegionChange> guessed;
   if (operation == Operation::kDateStamps && DateStampsStand(tool, host, path, guessed)) return;
-  tool.job.DateStamps.erase(path);
+  tool.job.DateStamps.erase(SeenKey(tool, path));
   const bool remembers = tool.Store().RememberWrittenPages();
   std::string read_text;
   std::string ending;
@@ -452,8 +475,8 @@ void UpdatePageStamps(Tool& tool, JobHost& host, const std::string& path,
     if (self && SignatureSettled(*read->disk) &&
         (operation == Operation::kDateStamps || FindText(text, kDateStampOpening) == kNotFound)) {
       // Every region holds its value.
-      tool.job.DateStamps[path] =
-          DateStampsSeen{*read->disk, false, std::move(pass.values), {}, 0};
+      tool.job.DateStamps[SeenKey(tool, path)] =
+          DateStampsSeen{*read->disk, false, HeldStamps(std::move(pass.values))};
     }
     return;
   }

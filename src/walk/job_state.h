@@ -85,11 +85,9 @@ struct RegionChange {
   std::string was;
 };
 
-struct DateStampsSeen {
-  // The page as it was then: read and not changed (settled, see SignatureSettled), or as the
-  // journal wrote it (written; its size and modification time as the walk made them).
-  FileSignature signature;
-  bool written = false;
+// What a page with date stamps, or a guess, adds to DateStampsSeen: kept apart, as most pages
+// of a site have neither.
+struct DateStampsHeld {
   // Argument and region text of every date stamp pair that a date walk would handle, in text
   // order.
   std::vector<std::pair<std::string, std::string>> stamps;
@@ -98,6 +96,15 @@ struct DateStampsSeen {
   // PackDate): these changes lead back to the text that walk itself made.
   std::vector<RegionChange> guessed;
   std::int64_t guessed_day = 0;
+};
+
+struct DateStampsSeen {
+  // The page as it was then: read and not changed (settled, see SignatureSettled), or as the
+  // journal wrote it (written; its size and modification time as the walk made them).
+  FileSignature signature;
+  bool written = false;
+  // None for a page without date stamps and guess.
+  std::unique_ptr<DateStampsHeld> held;
 };
 
 // What the job at hand has done, for the line that sums it up once it ends.
@@ -151,9 +158,9 @@ struct JobState {
   // The newest page date of each folder tree that a date stamp named in the current date
   // walk, kept exact as the walk rewrites pages, so a folder is walked once per date walk.
   FolderDateCache FolderDates;
-  // What the stamp walks of the current command last saw of each page's date stamps: a date
-  // walk passes over a page that is unchanged since and whose stamps all still hold their
-  // values, instead of reading it.
+  // What the stamp walks of the current command last saw of each page's date stamps, by the
+  // page's path below SiteRoot (its whole path when outside it): a date walk passes over a page
+  // that is unchanged since and whose stamps all still hold their values, instead of reading it.
   std::unordered_map<std::string, DateStampsSeen> DateStamps;
   // True during the first of the two date walks: what it writes, the second one reads again.
   bool AnotherDateWalkFollows = false;

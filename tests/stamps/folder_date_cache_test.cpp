@@ -124,7 +124,7 @@ TEST(DateStampsSeen, PagesAreReadAgainOnceTheyChange) {
     UpdatePageStamps(tool, host, dir / name, Operation::kSizeStamps);
   }
   ASSERT_EQ(tool.job.DateStamps.size(), 3u);
-  for (const auto& [path, seen] : tool.job.DateStamps) EXPECT_TRUE(seen.stamps.empty()) << path;
+  for (const auto& [path, seen] : tool.job.DateStamps) EXPECT_FALSE(seen.held) << path;
 
   WriteFile(dir / "same_length.htm", stamped);
   WriteFile(dir / "longer.htm", stamped + "<p>more</p>");
@@ -202,9 +202,10 @@ TEST_F(GuessedPageTest, IsWrittenAgainWhenTheDayTurnedBetweenTheWalks) {
   const std::string guessed = "<p>" + Stamp("ThisFile", Today()) + "</p>\r\n";
   ASSERT_EQ(ReadFile(page), guessed);
   ASSERT_EQ(tool.job.DateStamps.count(page), 1u);
-  ASSERT_FALSE(tool.job.DateStamps[page].guessed.empty());
+  ASSERT_TRUE(tool.job.DateStamps[page].held);
+  ASSERT_FALSE(tool.job.DateStamps[page].held->guessed.empty());
 
-  tool.job.DateStamps[page].guessed_day -= 1;  // as if written yesterday
+  tool.job.DateStamps[page].held->guessed_day -= 1;  // as if written yesterday
   const std::int64_t first = testing::ModificationTimeNs(page);
   struct timespec pause = {0, 20'000'000};
   nanosleep(&pause, nullptr);
