@@ -23,9 +23,10 @@
 namespace ts2 {
 
 // A batch ends at either bound: one fdatasync covers it, and its texts stay in memory, with
-// those of the batch before while that one's sync runs.
+// those of the batch before while that one's sync runs. 2 MB of texts cost no row time against
+// 4 MB, and keep 4 MB less of every command that writes pages in memory.
 inline constexpr std::size_t kBatchPages = 512;
-inline constexpr std::int64_t kBatchBytes = std::int64_t{4} << 20;
+inline constexpr std::int64_t kBatchBytes = std::int64_t{2} << 20;
 
 // A page's new text, journaled and waiting to be written.
 struct QueuedPage {
