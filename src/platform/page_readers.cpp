@@ -36,7 +36,7 @@ constexpr int kUnusableToGiveUp = 32;
 // The least a buffer for a page is made: most pages then fit in any buffer given back.
 constexpr std::size_t kSpareSize = std::size_t{16} << 10;
 // How often a thread tries the lock before it sleeps on it.
-constexpr int kSpins = 40;
+constexpr int kSpins = 200;
 
 // Takes lock's mutex, trying it a while before sleeping on it: nothing done under it takes
 // more than a moment, and a thread put to sleep on it costs the one that must wake it more
@@ -105,17 +105,41 @@ PageReaders::~PageReaders() {
 void PageReaders::Add(const std::string& folder, const std::vector<std::string>& names,
                       std::size_t end) {
   if (threads_.empty() || end == 0) return;
+  PathBlock paths = JoinPaths(folder, names, std::min(end, names.size()), reads_);
   {
     std::unique_lock<std::mutex> lock(mu_, std::defer_lock);
     LockSoon(lock);
-    for (std::size_t i = 0; i < end && i < names.size(); ++i) {
-      if (reads_ && !reads_(names[i])) continue;
-      Entry& entry = entries_.emplace_back();
-      entry.path = JoinPath(folder, names[i]);
-    }
+    AppendPages(paths);
     if (readers_waiting_ == 0 || given_up_) return;
   }
   work_.notify_all();
+}
+
+PageReaders::PathBlock PageReaders::JoinPaths(const std::string& folder,
+                                              const std::vector<std::string>& names,
+                                              std::size_t end, const ReadsName& reads) {
+  PathBlock paths;
+  std::string block;
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < end; ++i) length += folder.size() + 1 + names[i].size();
+  block.reserve(length);
+  for (std::size_t i = 0; i < end; ++i) {
+    if (reads && !reads(names[i])) continue;
+    block += JoinPath(folder, names[i]);
+    paths.ends.push_back(block.size());
+  }
+  paths.block = std::make_shared<const std::string>(std::move(block));
+  return paths;
+}
+
+void PageReaders::AppendPages(const PathBlock& paths) {
+  std::size_t start = 0;
+  for (const std::size_t end : paths.ends) {
+    Entry& entry = entries_.emplace_back();
+    entry.paths = paths.block;
+    entry.path = std::string_view(*paths.block).substr(start, end - start);
+    start = end;
+  }
 }
 
 void PageReaders::ListAhead(const std::string& folder) {
@@ -125,7 +149,8 @@ void PageReaders::ListAhead(const std::string& folder) {
     LockSoon(lock);
     Entry& entry = entries_.emplace_back();
     entry.folder = true;
-    entry.path = folder;
+    entry.paths = std::make_shared<const std::string>(folder);
+    entry.path = *entry.paths;
     folder_ahead_ = first_ + entries_.size() - 1;
     if (readers_waiting_ == 0 || given_up_) return;
   }
@@ -138,7 +163,10 @@ std::optional<PageAhead> PageReaders::Take(const std::string& path, PageAhead do
   KeepSpare(std::move(done_with.bytes));
   const std::optional<std::uint64_t> index = Find(false, path);
   if (!index) return std::nullopt;
-  PageAhead page = std::move(TakeAt(lock, *index).page);
+  Entry entry = TakeAt(lock, *index);
+  // What the entry holds is let go of after the lock, which the readers wait for.
+  lock.unlock();
+  PageAhead page = std::move(entry.page);
   page.path = path;
   return page;
 }
@@ -148,7 +176,9 @@ std::optional<FolderListing> PageReaders::TakeListing(const std::string& folder)
   LockSoon(lock);
   const std::optional<std::uint64_t> index = Find(true, folder);
   if (!index) return std::nullopt;
-  return std::move(TakeAt(lock, *index).listing);
+  Entry entry = TakeAt(lock, *index);
+  lock.unlock();
+  return std::move(entry.listing);
 }
 
 void PageReaders::KeepSpare(std::string bytes) {
@@ -164,6 +194,23 @@ std::optional<std::uint64_t> PageReaders::Find(bool folder, const std::string& p
     if (entries_[i].folder == folder && entries_[i].path == path) return first_ + i;
   }
   return std::nullopt;
+}
+
+PageReaders::Entry& PageReaders::Ring::emplace_back() {
+  if (count_ == slots_.size()) {
+    std::vector<Entry> larger(std::max<std::size_t>(slots_.size() * 2, 64));
+    for (std::size_t i = 0; i < count_; ++i) larger[i] = std::move((*this)[i]);
+    slots_.swap(larger);
+    head_ = 0;
+  }
+  ++count_;
+  return (*this)[count_ - 1];
+}
+
+void PageReaders::Ring::pop_front() {
+  front() = Entry();
+  head_ = (head_ + 1) & (slots_.size() - 1);
+  --count_;
 }
 
 PageReaders::Entry PageReaders::PopFront() {
@@ -254,7 +301,7 @@ void PageReaders::Run() {
     entry.claimed = true;
     entry.claimed_by_reader = true;
     ++pages_ahead_;
-    Claimed claimed{index, &entry.path, {}};
+    Claimed claimed{index, entry.path, {}};
     if (!spare_.empty()) {
       claimed.bytes = std::move(spare_.back());
       spare_.pop_back();
@@ -267,7 +314,7 @@ void PageReaders::Run() {
 void PageReaders::ReadPageAt(std::unique_lock<std::mutex>& lock, Claimed& claimed) {
   // The entry stays where it is until this reader is done with it: the walk waits for it.
   const std::uint64_t index = claimed.index;
-  const std::string& path = *claimed.path;
+  const std::string path(claimed.path);
   PageAhead page;
   page.bytes = std::move(claimed.bytes);
   lock.unlock();
@@ -337,10 +384,10 @@ void PageReaders::ReadPageAt(std::unique_lock<std::mutex>& lock, Claimed& claime
 
 void PageReaders::ListFolderAt(std::unique_lock<std::mutex>& lock, std::uint64_t index) {
   // The entry stays where it is until this reader is done with it: the walk waits for it.
-  const std::string& folder = At(index).path;
+  const std::string folder(At(index).path);
   lock.unlock();
   std::optional<FolderListing> listing;
-  std::vector<std::string> pages;
+  PathBlock pages;
   try {
     // A folder changed just now is left to the walk, as a page is: a listing made in the same
     // tick as its last change might miss a change made right after it, which its signature
@@ -350,29 +397,24 @@ void PageReaders::ListFolderAt(std::unique_lock<std::mutex>& lock, std::uint64_t
     if (listing && (!listing->error.empty() || !settled_(listing->signature))) listing.reset();
     if (listing) {
       const std::size_t count = std::min(pages_of_(*listing), listing->files.size());
-      pages.reserve(count);
-      for (std::size_t i = 0; i < count; ++i) {
-        const std::string& name = listing->files[i];
-        if (!reads_ || reads_(name)) pages.push_back(JoinPath(folder, name));
-      }
+      pages = JoinPaths(folder, listing->files, count, reads_);
     }
   } catch (const std::bad_alloc&) {
     // Left to the walk, which lists the folder itself.
     listing.reset();
-    pages.clear();
+    pages = PathBlock();
   }
   LockSoon(lock);
   if (stop_) return;
   if (At(index).passed) listing.reset();
-  if (listing) {
-    // Nothing is asked for after a listing ahead until it is taken: its pages come next.
-    for (std::string& path : pages) entries_.emplace_back().path = std::move(path);
-  }
+  const bool asked = listing && !pages.ends.empty();
+  // Nothing is asked for after a listing ahead until it is taken: its pages come next.
+  if (asked) AppendPages(pages);
   Entry& entry = At(index);
   entry.listing = std::move(listing);
   entry.done = true;
   if (index == first_ && walk_waits_) ready_.notify_all();
-  if (readers_waiting_ > 0 && !pages.empty()) work_.notify_all();
+  if (readers_waiting_ > 0 && asked) work_.notify_all();
 }
 
 }  // namespace ts2

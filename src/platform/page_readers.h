@@ -3,8 +3,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -89,7 +89,10 @@ class PageReaders {
  private:
   struct Entry {
     bool folder = false;
-    std::string path;
+    // The path is in a block shared by the pages of one listing, made once for them all: the
+    // walk's thread frees what a reader's thread made once a folder, not once a page.
+    std::shared_ptr<const std::string> paths;
+    std::string_view path;
     bool claimed = false;  // by a reader, or by the walk, which reads it itself
     bool claimed_by_reader = false;  // counted in pages_ahead_
     bool passed = false;   // passed over by the walk: not to be read
@@ -99,6 +102,16 @@ class PageReaders {
     std::optional<FolderListing> listing;
   };
 
+  // The paths of the first end names of folder that reads accepts, one after another in one
+  // block, each ending at its offset in ends.
+  struct PathBlock {
+    std::shared_ptr<const std::string> block;
+    std::vector<std::size_t> ends;
+  };
+  static PathBlock JoinPaths(const std::string& folder, const std::vector<std::string>& names,
+                             std::size_t end, const ReadsName& reads);
+  // With mu_ held: asks for the pages of paths, after everything asked for so far.
+  void AppendPages(const PathBlock& paths);
   void Run();
   // With mu_ held: true when a reader may claim an entry: the listing ahead, or the next page
   // while there is room.
@@ -119,7 +132,7 @@ class PageReaders {
   // A page a reader claimed: its entry, its path there and the buffer it gets.
   struct Claimed {
     std::uint64_t index = 0;
-    const std::string* path = nullptr;
+    std::string_view path;
     std::string bytes;
   };
   void ReadPageAt(std::unique_lock<std::mutex>& lock, Claimed& claimed);
@@ -134,7 +147,28 @@ class PageReaders {
   std::mutex mu_;
   std::condition_variable work_;   // for the readers: something to claim, room, or stop
   std::condition_variable ready_;  // for the walk: an entry done
-  std::deque<Entry> entries_;
+  // The entries asked for and not yet taken, in order: a ring whose slots serve again, so that
+  // the walk's thread frees no memory a reader's thread took for an entry (the allocator then
+  // takes a lock of that thread's, which a reader holds more often than not).
+  class Ring {
+   public:
+    std::size_t size() const { return count_; }
+    Entry& operator[](std::size_t i) { return slots_[(head_ + i) & (slots_.size() - 1)]; }
+    const Entry& operator[](std::size_t i) const {
+      return slots_[(head_ + i) & (slots_.size() - 1)];
+    }
+    Entry& front() { return (*this)[0]; }
+    // Moves every entry when the ring is full: no reference to one is held across it.
+    Entry& emplace_back();
+    // The slot is left empty for a later entry.
+    void pop_front();
+
+   private:
+    std::vector<Entry> slots_;  // a power of two of them, or none
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
+  };
+  Ring entries_;
   std::uint64_t first_ = 0;       // the index of entries_.front()
   std::uint64_t next_claim_ = 0;  // the index of the first page no reader claimed
   std::optional<std::uint64_t> folder_ahead_;  // the listing asked for, until claimed
