@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/folder_listers.h"
 #include "platform/page_readers.h"
 #include "platform/page_names.h"
 #include "walk/caption.h"
@@ -16,8 +17,15 @@ namespace {
 // The largest page buffer kept for the next page.
 constexpr std::size_t kKeptPageBuffer = std::size_t{8} << 20;
 
+// The helpers of a walk that lists and reads ahead: readers for a walk that reads pages,
+// listers for the counting pass. Either may be missing.
+struct Ahead {
+  PageReaders* readers = nullptr;
+  FolderListers* listers = nullptr;
+};
+
 void WalkTree(Tool& tool, JobHost& host, const std::string& folder, Operation operation,
-              bool all_files, PageReaders* readers, const std::string& after);
+              bool all_files, Ahead ahead, const std::string& after);
 
 // A page buffer larger than this is let go after the page's turn.
 constexpr std::size_t kLargestKeptBuffer = std::size_t{8} << 20;
@@ -65,7 +73,7 @@ void WalkFolder(Tool& tool, JobHost& host, const std::string& folder, Operation 
   // The nested walk of a folder's date runs inside a page job's walk and leaves its record
   // alone; it lists and reads nothing ahead either.
   if (!IsCounted(operation)) {
-    WalkTree(tool, host, folder, operation, all_files, nullptr, {});
+    WalkTree(tool, host, folder, operation, all_files, {}, {});
     return;
   }
   tool.job.WalkTop = folder;
@@ -87,19 +95,35 @@ void WalkFolder(Tool& tool, JobHost& host, const std::string& folder, Operation 
                       PageReaders::Limits{}, LongSettled,
                       reads_pages && row->survey != nullptr ? row->survey(tool) : nullptr,
                       std::move(reads));
-  WalkTree(tool, host, folder, operation, all_files, &readers, {});
+  // The counting pass reads no page, but lists every folder: many are listed at once, ahead of
+  // it.
+  const int listers = operation == Operation::kCount ? ReaderCount() : 0;
+  FolderListers folder_listers(listers, all_files ? ListMode::kAllFiles : ListMode::kPages,
+                               LongSettled);
+  WalkTree(tool, host, folder, operation, all_files,
+           {&readers, listers > 0 ? &folder_listers : nullptr}, {});
 }
 
 namespace {
 
-// Returns the folder's listing made ahead by readers when it still holds, else lists it now;
-// the pages to read of a listing made now are asked for.
-FolderListing ListingOf(const std::string& folder, ListMode mode, PageReaders* readers,
+// Returns the folder's listing made ahead by readers or listers when it still holds, else lists
+// it now; the pages to read of a listing made now are asked for, or its subfolders listed ahead.
+FolderListing ListingOf(const std::string& folder, ListMode mode, Ahead ahead,
                         const OperationRow* row) {
-  if (readers != nullptr) {
-    if (std::optional<FolderListing> ahead = readers->TakeListing(folder)) {
+  if (ahead.listers != nullptr) {
+    if (std::optional<FolderListing> made = ahead.listers->Take(folder)) {
       // A name added, removed or renamed in the folder since moves its times.
-      if (SignatureOf(folder) == ahead->signature) return std::move(*ahead);
+      if (SignatureOf(folder) == made->signature) return std::move(*made);
+    }
+    FolderListing listing = ListFolder(folder, mode);
+    if (listing.error.empty()) ahead.listers->Listed(folder, listing);
+    return listing;
+  }
+  PageReaders* readers = ahead.readers;
+  if (readers != nullptr) {
+    if (std::optional<FolderListing> made = readers->TakeListing(folder)) {
+      // A name added, removed or renamed in the folder since moves its times.
+      if (SignatureOf(folder) == made->signature) return std::move(*made);
     }
   }
   FolderListing listing = ListFolder(folder, mode);
@@ -110,12 +134,13 @@ FolderListing ListingOf(const std::string& folder, ListMode mode, PageReaders* r
 }
 
 void WalkTree(Tool& tool, JobHost& host, const std::string& folder, Operation operation,
-              bool all_files, PageReaders* readers, const std::string& after) {
+              bool all_files, Ahead ahead, const std::string& after) {
   const OperationRow* row =
       tool.job.Operations != nullptr ? tool.job.Operations->Find(operation) : nullptr;
   // Listed whole before the first visit: a visitor may rename the file it is given.
   FolderListing listing = ListingOf(folder, all_files ? ListMode::kAllFiles : ListMode::kPages,
-                                    readers, row);
+                                    ahead, row);
+  PageReaders* const readers = ahead.readers;
   if (!listing.error.empty()) {
     host.ReportProblem(folder, "cannot list the folder: " + listing.error);
     return;
@@ -150,7 +175,7 @@ void WalkTree(Tool& tool, JobHost& host, const std::string& folder, Operation op
     const std::string next = i + 1 < listing.subfolders.size()
                                  ? JoinPath(folder, listing.subfolders[i + 1])
                                  : after;
-    WalkTree(tool, host, JoinPath(folder, listing.subfolders[i]), operation, all_files, readers,
+    WalkTree(tool, host, JoinPath(folder, listing.subfolders[i]), operation, all_files, ahead,
              next);
   }
 }
