@@ -178,7 +178,8 @@ std::optional<FolderListing> PageReaders::TakeListing(const std::string& folder)
   if (!index) return std::nullopt;
   Entry entry = TakeAt(lock, *index);
   lock.unlock();
-  return std::move(entry.listing);
+  if (!entry.listing) return std::nullopt;
+  return std::move(*entry.listing);
 }
 
 void PageReaders::KeepSpare(std::string bytes) {
@@ -386,14 +387,16 @@ void PageReaders::ListFolderAt(std::unique_lock<std::mutex>& lock, std::uint64_t
   // The entry stays where it is until this reader is done with it: the walk waits for it.
   const std::string folder(At(index).path);
   lock.unlock();
-  std::optional<FolderListing> listing;
+  std::unique_ptr<FolderListing> listing;
   PathBlock pages;
   try {
     // A folder changed just now is left to the walk, as a page is: a listing made in the same
     // tick as its last change might miss a change made right after it, which its signature
     // would not show.
     const std::optional<FileSignature> before = SignatureOf(folder);
-    if (before && settled_(*before)) listing = ListFolder(folder, mode_);
+    if (before && settled_(*before)) {
+      listing = std::make_unique<FolderListing>(ListFolder(folder, mode_));
+    }
     if (listing && (!listing->error.empty() || !settled_(listing->signature))) listing.reset();
     if (listing) {
       const std::size_t count = std::min(pages_of_(*listing), listing->files.size());

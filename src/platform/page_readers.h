@@ -99,7 +99,8 @@ class PageReaders {
     bool done = false;
     std::size_t reserved = 0;  // the bytes counted ahead for it, once done
     PageAhead page;
-    std::optional<FolderListing> listing;
+    // Only a folder's entry holds one: a page's entry stays small, a ring slot each.
+    std::unique_ptr<FolderListing> listing;
   };
 
   // The paths of the first end names of folder that reads accepts, one after another in one
