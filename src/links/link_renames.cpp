@@ -33,8 +33,9 @@ void LinkRenames::DoneNoting() {
   folder_ids_.clear();
   pages_seen_.clear();
   link_targets_.clear();
-  std::vector<LinkFix>().swap(page_links_);
+  std::vector<LinkTable::Link>().swap(page_links_);
   scan_ = PageScan{};
+  keys_.StopNumbering();
 }
 
 std::optional<FileId> LinkRenames::FolderId(const std::string& folder) {
@@ -46,11 +47,12 @@ std::optional<FileId> LinkRenames::FolderId(const std::string& folder) {
 void LinkRenames::NoteFile(Tool& tool, JobHost& host, const std::string& path) {
   host.SetTitle(JobCaption(tool.job));
   const auto file = static_cast<std::uint32_t>(files_in_order_.size());
-  files_in_order_.push_back(path);
+  files_in_order_.Add(path);
   const std::string name = LeafOf(path);
   if (new_name_(name) != name) {
     if (std::optional<FileId> folder = FolderId(ParentFolder(path))) {
-      to_rename_.emplace(FileKey{*folder, name}, file);
+      std::uint32_t& first = file_of_key_[KeyOf(*folder, name)];
+      if (first == kNoFile) first = file;
     }
   }
   const NameInfo info = NameOf(path);
@@ -63,7 +65,7 @@ void LinkRenames::NoteFile(Tool& tool, JobHost& host, const std::string& path) {
 }
 
 void LinkRenames::NotePage(Tool& tool, JobHost& host, std::uint32_t file) {
-  const std::string& path = files_in_order_[file];
+  const std::string path = files_in_order_[file];
   std::string& text = tool.job.PageBuffer;
   std::string ending;
   if (!files_ || !ReadPage(tool, host, path, text, &ending)) return;
@@ -98,7 +100,7 @@ void LinkRenames::NotePage(Tool& tool, JobHost& host, std::uint32_t file) {
         slash == std::string::npos ? root_ : JoinPath(root_, on_disk.substr(0, slash));
     const std::optional<FileId> folder_id = FolderId(folder);
     if (!folder_id) return -1;
-    return TargetOf(FileKey{*folder_id, leaf});
+    return KeyOf(*folder_id, leaf);
   };
   page_links_.clear();
   for (const LinkSpan& span : scan_.links) {
@@ -114,15 +116,12 @@ void LinkRenames::NotePage(Tool& tool, JobHost& host, std::uint32_t file) {
       link_targets_.emplace(std::string(written), target);
     }
     if (target < 0) continue;
-    page_links_.push_back({span.offset, static_cast<std::uint32_t>(span.length),
-                           static_cast<std::uint32_t>(target)});
+    page_links_.push_back({span.offset, span.length, static_cast<std::uint32_t>(target)});
   }
   if (page_links_.empty()) return;
   PageFix page;
   page.file = file;
-  page.first_link = links_.size();
-  page.link_count = static_cast<std::uint32_t>(page_links_.size());
-  links_.insert(links_.end(), page_links_.begin(), page_links_.end());
+  page.links = links_.Append(page_links_);
   page.hash = ContentHash(text);
   page.length = text.size();
   page.ending = std::move(ending);
@@ -130,7 +129,7 @@ void LinkRenames::NotePage(Tool& tool, JobHost& host, std::uint32_t file) {
 }
 
 void LinkRenames::NoteSymbolicLink(std::uint32_t file) {
-  const std::string& path = files_in_order_[file];
+  const std::string path = files_in_order_[file];
   std::string target;
   if (!ReadLinkTarget(path, target).empty() || target.empty()) return;
   const std::size_t slash = target.rfind('/');
@@ -146,32 +145,32 @@ void LinkRenames::NoteSymbolicLink(std::uint32_t file) {
   }
   const std::optional<FileId> folder_id = FolderId(folder);
   if (!folder_id) return;
-  symbolic_links_.push_back(
-      {file, TargetOf(FileKey{*folder_id, leaf}), name_at, std::move(target)});
+  symbolic_links_.push_back({file, KeyOf(*folder_id, leaf), name_at, std::move(target)});
 }
 
-std::uint32_t LinkRenames::TargetOf(FileKey key) {
-  auto [at, added] = target_index_.emplace(std::move(key),
-                                           static_cast<std::uint32_t>(targets_.size()));
-  if (added) targets_.push_back(&at->first);
-  return at->second;
+std::uint32_t LinkRenames::KeyOf(const FileId& folder, std::string_view name) {
+  const std::uint32_t key = keys_.Number(folder, name);
+  if (key == file_of_key_.size()) file_of_key_.push_back(kNoFile);
+  return key;
 }
 
 std::vector<bool> LinkRenames::Counting(const std::vector<bool>* renamed) const {
-  std::vector<bool> counting(targets_.size());
-  for (std::size_t i = 0; i < targets_.size(); ++i) {
-    auto file = to_rename_.find(*targets_[i]);
-    counting[i] = file != to_rename_.end() && (renamed == nullptr || (*renamed)[file->second]);
+  std::vector<bool> counting(file_of_key_.size());
+  for (std::size_t i = 0; i < file_of_key_.size(); ++i) {
+    const std::uint32_t file = file_of_key_[i];
+    counting[i] = file != kNoFile && (renamed == nullptr || (*renamed)[file]);
   }
   return counting;
 }
 
 LinkUse LinkRenames::Count(const std::vector<bool>& counting) const {
   LinkUse use;
-  std::vector<bool> named(targets_.size());
+  std::vector<bool> named(counting.size());
+  std::vector<LinkTable::Link> links;
   for (const PageFix& page : pages_) {
     bool any = false;
-    for (const LinkFix& link : LinksOf(page)) {
+    links_.Unpack(page.links, links);
+    for (const LinkTable::Link& link : links) {
       if (!counting[link.target]) continue;
       any = true;
       ++use.links;
@@ -195,23 +194,25 @@ LinkUse LinkRenames::Broken(const std::vector<bool>& renamed) const {
 }
 
 std::string LinkRenames::PathNow(std::uint32_t file, const std::vector<bool>& renamed) const {
-  const std::string& path = files_in_order_[file];
+  std::string path = files_in_order_[file];
   if (!renamed[file]) return path;
-  return JoinPath(ParentFolder(path), new_name_(LeafOf(path)));
+  return JoinPath(ParentFolder(path), new_name_(files_in_order_.Name(file)));
 }
 
 LinkUse LinkRenames::Fix(Tool& tool, JobHost& host, const std::vector<bool>& renamed) {
   const std::vector<bool> counting = Counting(&renamed);
   const LinkUse broken = Count(counting);
   LinkUse fixed;
-  std::vector<bool> named(targets_.size());
+  std::vector<bool> named(counting.size());
+  std::vector<LinkTable::Link> links;
   tool.job.FileTotal = broken.pages;
   tool.job.FileCount = 0;
   // The pages whose links name a file renamed: each is read again, by the readers ahead of
   // its turn where they can (a page renamed within the last second is read at its turn).
   std::vector<bool> to_fix(pages_.size());
   for (std::size_t i = 0; i < pages_.size(); ++i) {
-    for (const LinkFix& link : LinksOf(pages_[i])) {
+    links_.Unpack(pages_[i].links, links);
+    for (const LinkTable::Link& link : links) {
       if (counting[link.target]) {
         to_fix[i] = true;
         break;
@@ -252,6 +253,7 @@ LinkUse LinkRenames::Fix(Tool& tool, JobHost& host, const std::vector<bool>& ren
   for (std::size_t i = 0; i < pages_.size(); ++i) {
     if (!to_fix[i]) continue;
     const PageFix& page = pages_[i];
+    links_.Unpack(page.links, links);
     ++tool.job.FileCount;
     host.SetTitle(JobCaption(tool.job));
     const std::string path = PathNow(page.file, renamed);
@@ -272,10 +274,10 @@ LinkUse LinkRenames::Fix(Tool& tool, JobHost& host, const std::vector<bool>& ren
     std::size_t done = 0;
     std::int64_t changed = 0;
     std::optional<LineCounter> lines;
-    for (const LinkFix& link : LinksOf(page)) {
+    for (const LinkTable::Link& link : links) {
       if (!counting[link.target]) continue;
       const std::string_view written = SpanText(text, link.offset, link.length);
-      const std::string& leaf = targets_[link.target]->second;
+      const std::string_view leaf = keys_.Name(link.target);
       const std::optional<std::string> rewritten = RenameLinkName(written, leaf, new_name_(leaf));
       if (!rewritten) {
         if (!lines) lines.emplace(text);

@@ -2,20 +2,20 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <optional>
-#include <ranges>
 #include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
+#include "links/file_keys.h"
 #include "links/link_scan.h"
+#include "links/link_table.h"
 #include "links/site_files.h"
 #include "platform/file_system.h"
 #include "walk/job_host.h"
+#include "walk/path_list.h"
 #include "walk/tool.h"
 
 namespace ts2 {
@@ -40,7 +40,7 @@ class LinkRenames {
   void DoneNoting();
 
   // Every file noted, in the order the walk met them.
-  const std::vector<std::string>& Files() const { return files_in_order_; }
+  const PathList& Files() const { return files_in_order_; }
 
   // Once every file is noted: what renaming them all does to the links.
   LinkUse Planned() const;
@@ -56,27 +56,17 @@ class LinkRenames {
   LinkUse Fix(Tool& tool, JobHost& host, const std::vector<bool>& renamed);
 
  private:
-  // A file by the identity of its folder and its name there.
-  using FileKey = std::pair<FileId, std::string>;
-  // A link to a file whose name changes; its new text is made from the page when it is
-  // rewritten, so that a large site costs little memory per link. The links of all pages
-  // stand in one table, each page's together.
-  struct LinkFix {
-    std::size_t offset = 0;
-    std::uint32_t length = 0;
-    std::uint32_t target = 0;  // in targets_
-  };
+  static constexpr std::uint32_t kNoFile = UINT32_MAX;
   struct PageFix {
     std::uint32_t file = 0;  // in files_in_order_
-    std::uint32_t link_count = 0;
-    std::size_t first_link = 0;  // in links_
+    LinkTable::Run links;    // each link's target a key of keys_
     std::uint64_t hash = 0;
     std::size_t length = 0;
     std::string ending;
   };
   struct SymbolicLinkFix {
     std::uint32_t file = 0;   // in files_in_order_
-    std::uint32_t key = 0;    // in targets_
+    std::uint32_t key = 0;    // in keys_
     std::size_t name_at = 0;  // where the target's last name starts
     std::string target;
   };
@@ -84,12 +74,9 @@ class LinkRenames {
   std::optional<FileId> FolderId(const std::string& folder);
   void NotePage(Tool& tool, JobHost& host, std::uint32_t file);
   void NoteSymbolicLink(std::uint32_t file);
-  std::uint32_t TargetOf(FileKey key);
-  auto LinksOf(const PageFix& page) const {
-    const auto first = links_.begin() + static_cast<std::ptrdiff_t>(page.first_link);
-    return std::ranges::subrange(first, first + page.link_count);
-  }
-  // For each target: true when it counts (renamed, or to be renamed when renamed is null).
+  // The key of a file by the identity of its folder and its name there.
+  std::uint32_t KeyOf(const FileId& folder, std::string_view name);
+  // For each key: true when it counts (renamed, or to be renamed when renamed is null).
   std::vector<bool> Counting(const std::vector<bool>* renamed) const;
   LinkUse Count(const std::vector<bool>& counting) const;
   // The path of Files()[file] after the renames.
@@ -99,19 +86,21 @@ class LinkRenames {
   NewName new_name_;
   std::optional<SiteFiles> files_;
   std::unordered_map<std::string, std::optional<FileId>> folder_ids_;
-  std::vector<std::string> files_in_order_;
-  std::map<FileKey, std::uint32_t> to_rename_;  // in files_in_order_
-  // The files that the links noted name: the keys of target_index_, which stay where they are.
-  std::vector<const FileKey*> targets_;
-  std::map<FileKey, std::uint32_t> target_index_;
+  PathList files_in_order_;
+  // The files whose names change and the files that the links noted name, by one key each;
+  // for each key, the first file of the walk that it names and whose name changes, or kNoFile.
+  FileKeys keys_;
+  std::vector<std::uint32_t> file_of_key_;
   // Grown a block at a time: a large site's tables are never copied whole into twice the room.
   std::deque<PageFix> pages_;
-  std::deque<LinkFix> links_;
-  std::vector<LinkFix> page_links_;  // the page at hand's, while it is noted
+  // The links that name a file whose name changes, each page's together; a link's new text is
+  // made from the page when it is rewritten, so that a large site costs little memory per link.
+  LinkTable links_;
+  std::vector<LinkTable::Link> page_links_;  // the page at hand's, while it is noted
   std::vector<SymbolicLinkFix> symbolic_links_;
   std::set<FileId> pages_seen_;  // pages with several names: read once
-  // What each link text written in the pages of the folder cache_folder_ leads to (an index in
-  // targets_, or -1), for pages without a <base href>.
+  // What each link text written in the pages of the folder cache_folder_ leads to (a key of
+  // keys_, or -1), for pages without a <base href>.
   struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const {

@@ -61,7 +61,7 @@ std::string RenamedName(Operation operation, std::string_view name) {
   }
 }
 
-void RenameFiles(Tool& tool, JobHost& host, const std::vector<std::string>& paths,
+void RenameFiles(Tool& tool, JobHost& host, const PathList& paths,
                  Operation operation, std::vector<bool>& renamed) {
   // As many as the journal's batches of pages: one sync each, and few folders held open.
   constexpr std::size_t kBatch = 512;
@@ -82,7 +82,7 @@ void RenameFiles(Tool& tool, JobHost& host, const std::vector<std::string>& path
     changed.clear();
   };
   for (std::size_t at = 0; at < paths.size(); ++at) {
-    const std::string& path = paths[at];
+    const std::string path = paths[at];
     ++tool.job.FileCount;
     ++tool.job.Tally.pages;
     host.SetTitle(JobCaption(tool.job));

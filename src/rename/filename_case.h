@@ -6,6 +6,7 @@
 
 #include "walk/job_host.h"
 #include "walk/operation.h"
+#include "walk/path_list.h"
 #include "walk/tool.h"
 
 namespace ts2 {
@@ -19,7 +20,7 @@ void ProperFilename(Tool& tool, JobHost& host, const std::string& path);
 // does, counting each in the job caption as the walk's routines do: a batch of renames at a
 // time through the command's store, which journals a batch with one sync. Sets renamed[i]
 // (sized as paths) for each file renamed; a rename refused is reported.
-void RenameFiles(Tool& tool, JobHost& host, const std::vector<std::string>& paths,
+void RenameFiles(Tool& tool, JobHost& host, const PathList& paths,
                  Operation operation, std::vector<bool>& renamed);
 
 // Returns the text of path after its last separator (all of path when it has none).
