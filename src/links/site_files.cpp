@@ -1,30 +1,42 @@
 #include "links/site_files.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/folder_entries.h"
 
 namespace ts2 {
 namespace {
 
-std::string UpperAscii(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return upper;
+// Whether a comes before b with their letters in upper case: the first order of listings.
+bool UpperBefore(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(AsciiUpper(x)) < static_cast<unsigned char>(AsciiUpper(y));
+  });
 }
 
 }  // namespace
 
+// A folder's names, in one text, in listing order: by their letters in upper case, then by
+// their bytes. The names that differ only in case stand together, the first in listing order
+// first, so that one search finds a name and its other spellings; a large site's listings cost
+// a few bytes a name beyond the names.
 struct SiteFiles::Folder {
-  std::unordered_map<std::string, PathKind> exact;
-  // By the name with its letters upper-cased: the first entry of that name in listing order,
-  // so that the same spelling is named on every run.
-  std::unordered_map<std::string, FolderEntry> folded;
+  struct Entry {
+    std::uint32_t at = 0;  // in names
+    std::uint32_t size = 0;
+    PathKind kind = PathKind::kMissing;
+  };
+  std::string names;
+  std::vector<Entry> entries;
   std::string path;  // full
   std::string error;
+
+  std::string_view Name(const Entry& entry) const {
+    return std::string_view(names).substr(entry.at, entry.size);
+  }
 };
 
 SiteFiles::SiteFiles(std::string root) : root_(std::move(root)) {}
@@ -43,10 +55,14 @@ const SiteFiles::Folder& SiteFiles::FolderAt(const std::string& path) {
   folder->error = std::move(listing.error);
   std::sort(listing.entries.begin(), listing.entries.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return ListingBefore(a.name, b.name); });
-  folder->exact.reserve(listing.entries.size());
-  for (FolderEntry& entry : listing.entries) {
-    folder->exact.emplace(entry.name, entry.kind);
-    folder->folded.emplace(UpperAscii(entry.name), std::move(entry));
+  std::size_t names_size = 0;
+  for (const FolderEntry& entry : listing.entries) names_size += entry.name.size();
+  folder->names.reserve(names_size);
+  folder->entries.reserve(listing.entries.size());
+  for (const FolderEntry& entry : listing.entries) {
+    folder->entries.push_back({static_cast<std::uint32_t>(folder->names.size()),
+                               static_cast<std::uint32_t>(entry.name.size()), entry.kind});
+    folder->names += entry.name;
   }
   return *folders_.emplace(path, std::move(folder)).first->second;
 }
@@ -83,12 +99,23 @@ FileLookup SiteFiles::LookUp(std::string_view path, bool names_folder) {
       lookup.error = folder.error;
       return lookup;
     }
+    // The first name that differs from name at most in case, and name itself among those.
+    const auto first = std::lower_bound(
+        folder.entries.begin(), folder.entries.end(), std::string_view(name),
+        [&](const Folder::Entry& entry, std::string_view n) {
+          return UpperBefore(folder.Name(entry), n);
+        });
+    auto same = first;
+    while (same != folder.entries.end() && SameIgnoringAsciiCase(folder.Name(*same), name) &&
+           folder.Name(*same) != name) {
+      ++same;
+    }
     std::string_view spelling = name;
-    if (auto exact = folder.exact.find(name); exact != folder.exact.end()) {
-      kind = exact->second;
-    } else if (auto folded = folder.folded.find(UpperAscii(name)); folded != folder.folded.end()) {
-      kind = folded->second.kind;
-      spelling = folded->second.name;
+    if (same != folder.entries.end() && folder.Name(*same) == name) {
+      kind = same->kind;
+    } else if (first != folder.entries.end() && SameIgnoringAsciiCase(folder.Name(*first), name)) {
+      kind = first->kind;
+      spelling = folder.Name(*first);
       differs = true;
     } else {
       return lookup;

@@ -69,6 +69,47 @@ TEST(SiteFiles, LooksEachPathUpOnceAndKeepsTheFirstSpellingInListingOrder) {
   EXPECT_EQ(files.Find("b.htm/x", false).status, FileStatus::kMissing);
 }
 
+struct SpellingCase {
+  const char* name;
+  const char* path;
+  FileStatus status;
+  const char* on_disk;
+};
+
+// A folder of names that differ only in case, one the start of another, and a folder that holds
+// a file of its own name in another case.
+const SpellingCase kSpellingCases[] = {
+    {"ExactAmongOthersInCase", "aB", FileStatus::kFound, "aB"},
+    {"ExactFirstInListingOrder", "AB", FileStatus::kFound, "AB"},
+    {"ExactLastInListingOrder", "ab", FileStatus::kFound, "ab"},
+    {"ShortNameBeforeLonger", "A", FileStatus::kFound, "A"},
+    {"OtherCaseTakesTheFirstInListingOrder", "Ab", FileStatus::kCaseDiffers, "AB"},
+    {"OtherCaseOfALoneName", "A.B", FileStatus::kCaseDiffers, "a.b"},
+    {"LongerThanAnyName", "abc", FileStatus::kMissing, ""},
+    {"AfterEveryName", "zz", FileStatus::kMissing, ""},
+    {"BeforeEveryName", "0", FileStatus::kMissing, ""},
+    {"FolderInOtherCase", "SUB/sub", FileStatus::kCaseDiffers, "Sub/sub"},
+    {"FileInFolder", "Sub/Sub", FileStatus::kFound, "Sub/Sub"},
+};
+
+class SiteFilesSpelling : public ::testing::TestWithParam<SpellingCase> {};
+
+TEST_P(SiteFilesSpelling, FindsTheNameOrItsFirstSpellingInListingOrder) {
+  TempDir dir;
+  for (const char* name : {"A", "a", "ab", "aB", "AB", "a.b", "b", "Sub/Sub", "Sub/sub"}) {
+    WriteFile(dir / name, "");
+  }
+  SiteFiles files(dir.path(), false);
+  const FileLookup& lookup = files.Find(GetParam().path, false);
+  EXPECT_EQ(lookup.status, GetParam().status);
+  if (lookup.status != FileStatus::kMissing) {
+    EXPECT_EQ(lookup.name, GetParam().on_disk);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SiteFilesSpelling, ::testing::ValuesIn(kSpellingCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST(IsMarkupPage, TakesHtmAndHtmlInAnyLetterCase) {
   EXPECT_TRUE(IsMarkupPage("a.htm"));
   EXPECT_TRUE(IsMarkupPage("sub/A.HTML"));
