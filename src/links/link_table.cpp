@@ -1,7 +1,6 @@
 #include "links/link_table.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace ts2 {
 namespace {
@@ -31,7 +30,8 @@ LinkTable::Run LinkTable::Append(std::span<const Link> links) {
   packed_.clear();
   std::size_t previous = 0;
   for (const Link& link : links) {
-    assert(link.offset >= previous);
+    // Unsigned arithmetic wraps both ways: a link before the one before comes back as it was,
+    // only in more bytes.
     Put(packed_, link.offset - previous);
     Put(packed_, link.length);
     Put(packed_, link.target);

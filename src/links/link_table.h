@@ -27,8 +27,8 @@ class LinkTable {
     std::size_t size = 0;  // in bytes
   };
 
-  // Appends one page's links, each at or after the offset of the one before; returns where
-  // they stand.
+  // Appends one page's links (in page order they take the fewest bytes); returns where they
+  // stand.
   Run Append(std::span<const Link> links);
 
   // Fills links (cleared first) with the links of run, as they were appended.

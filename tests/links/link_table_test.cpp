@@ -23,10 +23,11 @@ bool Same(const std::vector<Link>& a, const std::vector<Link>& b) {
 
 TEST(LinkTable, GivesBackEachPagesLinksAsAppended) {
   // Numbers at the edges of one, two and more bytes, links at one offset, the largest target,
-  // offsets past 4 GB, a page of no links, and pages enough to fill several blocks.
+  // offsets past 4 GB, a link before the one before, a page of no links, and pages enough to
+  // fill several blocks.
   std::vector<std::vector<Link>> pages = {
       {{0, 0, 0}, {0, 1, 127}, {127, 128, 128}, {16383, 16384, 16384}},
-      {{5, 9, UINT32_MAX}, {5, 3, 2}, {(std::size_t{1} << 40) + 3, UINT32_MAX, 7}},
+      {{5, 9, UINT32_MAX}, {5, 3, 2}, {(std::size_t{1} << 40) + 3, UINT32_MAX, 7}, {4, 1, 1}},
       {},
   };
   for (std::uint32_t page = 0; page < 20000; ++page) {
