@@ -6,10 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <set>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/beneath.h"
@@ -25,6 +29,31 @@
 
 namespace ts2 {
 namespace {
+
+// The threads that check and make the renames of a batch, its folders shared among them: the
+// kernel renames in different folders at once, each under its own folder's lock.
+constexpr std::size_t kRenameWorkers = 4;
+
+// Calls work(i) for each i below count, on up to kRenameWorkers threads, this one among them,
+// and returns when every call has returned.
+template <typename Work>
+void OnRenameWorkers(std::size_t count, const Work& work) {
+  const std::size_t threads = std::min(count, kRenameWorkers);
+  std::atomic<std::size_t> next{0};
+  auto run = [&] {
+    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) work(i);
+  };
+  std::vector<std::jthread> others;
+  for (std::size_t t = 1; t < threads; ++t) {
+    // A thread the system will not start leaves its share to the others.
+    try {
+      others.emplace_back(run);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  run();
+}
 
 constexpr std::string_view kNoLongerJournaled =
     "is no longer the file journaled (moved, or replaced by another program); not written";
@@ -167,61 +196,77 @@ std::string JournalWriter::RenameInFolder(const std::string& folder, const std::
 
 std::vector<std::string> JournalWriter::RenameEach(const std::vector<NameChange>& changes) {
   std::vector<std::string> errors(changes.size());
-  // Each folder of the batch, as reached beneath the top folder, held until its renames are
-  // made.
-  struct ReachedFolder {
+  WriteHeld();
+  if (!error_.empty()) {
+    for (std::string& error : errors) error = "not renamed: " + error_;
+    return errors;
+  }
+  // The batch by folder, each folder's renames in their order. No rename of one folder
+  // changes another's: each is a file of its folder, reached through the folder's descriptor,
+  // so the folders are checked and renamed on several threads; within a folder the order is
+  // kept, for the names that one rename takes and another is refused.
+  struct FolderOfBatch {
     Descriptor dir;
     struct stat status {};
     std::string refusal;
+    std::vector<std::size_t> changes;  // in changes, in order
   };
-  std::map<std::string, ReachedFolder> folders;
+  std::vector<FolderOfBatch> folders;
+  {
+    std::map<std::string_view, std::size_t> folder_at;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      auto [at, added] = folder_at.try_emplace(changes[i].folder, folders.size());
+      if (added) folders.emplace_back();
+      folders[at->second].changes.push_back(i);
+    }
+  }
+  // Each folder as reached beneath the top folder, held until its renames are made: one
+  // swapped for a link leads no rename out.
+  for (FolderOfBatch& folder : folders) {
+    folder.dir = top_.Open(changes[folder.changes.front()].folder, O_PATH | O_DIRECTORY);
+    if (!folder.dir.IsOpen()) {
+      const int err = errno;
+      folder.refusal = LeavesTheFolder(err) ? OutsideText("not renamed")
+                                            : "cannot reach the folder: " + ErrorText(err);
+    } else if (fstat(folder.dir.Get(), &folder.status) != 0) {
+      folder.refusal = "cannot reach the folder: " + ErrorText(errno);
+    }
+  }
   std::vector<std::optional<FolderRename>> renames(changes.size());
-  WriteHeld();
-  bool any = false;
-  // Two files of a folder that the renames give the same name: only the first gets it, as
-  // one after the other they would; the second is refused before it is journaled.
-  std::set<std::pair<std::string, std::string>> taken;
+  OnRenameWorkers(folders.size(), [&](std::size_t f) {
+    const FolderOfBatch& folder = folders[f];
+    // Two files of the folder that the renames give the same name: only the first gets it,
+    // as one after the other they would; the second is refused before it is journaled.
+    std::set<std::string_view> taken;
+    for (const std::size_t i : folder.changes) {
+      const NameChange& change = changes[i];
+      if (taken.contains(change.new_name)) {
+        errors[i] = "not renamed: a file named " + change.new_name + " already exists";
+        continue;
+      }
+      if (!folder.refusal.empty()) {
+        renames[i].emplace(change.folder, Descriptor(), change.old_name, change.new_name,
+                           folder.refusal);
+      } else {
+        renames[i].emplace(change.folder, folder.dir.Get(), folder.status, change.old_name,
+                           change.new_name);
+      }
+      if (!renames[i]->Refusal().empty()) {
+        errors[i] = renames[i]->Refusal();
+        renames[i].reset();
+        continue;
+      }
+      if (!renames[i]->Needed()) {
+        renames[i].reset();
+        continue;
+      }
+      taken.emplace(change.new_name);
+    }
+  });
   std::vector<std::string> records;
   for (std::size_t i = 0; i < changes.size(); ++i) {
+    if (!renames[i]) continue;
     const NameChange& change = changes[i];
-    if (!error_.empty()) {
-      errors[i] = "not renamed: " + error_;
-      continue;
-    }
-    if (taken.contains({change.folder, change.new_name})) {
-      errors[i] = "not renamed: a file named " + change.new_name + " already exists";
-      continue;
-    }
-    // The folder as reached beneath the top folder: one swapped for a link leads no rename
-    // out. Reached once for all the renames of the batch in it.
-    auto [at, added] = folders.try_emplace(change.folder);
-    ReachedFolder& folder = at->second;
-    if (added) {
-      folder.dir = top_.Open(change.folder, O_PATH | O_DIRECTORY);
-      if (!folder.dir.IsOpen()) {
-        const int err = errno;
-        folder.refusal = LeavesTheFolder(err) ? OutsideText("not renamed")
-                                              : "cannot reach the folder: " + ErrorText(err);
-      } else if (fstat(folder.dir.Get(), &folder.status) != 0) {
-        folder.refusal = "cannot reach the folder: " + ErrorText(errno);
-      }
-    }
-    if (!folder.refusal.empty()) {
-      renames[i].emplace(change.folder, Descriptor(), change.old_name, change.new_name,
-                         folder.refusal);
-    } else {
-      renames[i].emplace(change.folder, folder.dir.Get(), folder.status, change.old_name,
-                         change.new_name);
-    }
-    if (!renames[i]->Refusal().empty()) {
-      errors[i] = renames[i]->Refusal();
-      renames[i].reset();
-      continue;
-    }
-    if (!renames[i]->Needed()) {
-      renames[i].reset();
-      continue;
-    }
     NoteFolderChange(change.folder);
     Record record;
     record.kind = RecordKind::kRename;
@@ -229,23 +274,24 @@ std::vector<std::string> JournalWriter::RenameEach(const std::vector<NameChange>
     record.from = change.old_name;
     record.to = change.new_name;
     records.push_back(RecordFields(record));
-    taken.emplace(change.folder, change.new_name);
-    any = true;
   }
-  if (any) {
-    // The records of the batch in one write, then one sync: all of them, or none.
-    std::string error = file_.AppendEach(RecordKind::kRename, records);
-    if (error.empty()) error = file_.Sync();
-    if (!error.empty()) {
-      for (std::size_t i = 0; i < changes.size(); ++i) {
-        if (renames[i]) errors[i] = error + "; not renamed";
-      }
-      return errors;
+  if (records.empty()) return errors;
+  // The records of the batch in one write, then one sync: all of them, or none. Only then
+  // is any rename of the batch made; cut short, the batch leaves some made and some not, in
+  // any folders, and each record is undone on its own, by the name the file is found under.
+  std::string error = file_.AppendEach(RecordKind::kRename, records);
+  if (error.empty()) error = file_.Sync();
+  if (!error.empty()) {
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      if (renames[i]) errors[i] = error + "; not renamed";
     }
+    return errors;
   }
-  for (std::size_t i = 0; i < changes.size(); ++i) {
-    if (renames[i]) errors[i] = renames[i]->Make();
-  }
+  OnRenameWorkers(folders.size(), [&](std::size_t f) {
+    for (const std::size_t i : folders[f].changes) {
+      if (renames[i]) errors[i] = renames[i]->Make();
+    }
+  });
   return errors;
 }
 

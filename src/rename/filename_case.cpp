@@ -63,8 +63,9 @@ std::string RenamedName(Operation operation, std::string_view name) {
 
 void RenameFiles(Tool& tool, JobHost& host, const PathList& paths,
                  Operation operation, std::vector<bool>& renamed) {
-  // As many as the journal's batches of pages: one sync each, and few folders held open.
-  constexpr std::size_t kBatch = 512;
+  // One sync each, and few folders held open; enough that a batch spans several folders,
+  // whose renames the store makes on several threads.
+  constexpr std::size_t kBatch = 4096;
   renamed.assign(paths.size(), false);
   std::vector<PageStore::NameChange> changes;
   std::vector<std::size_t> changed;  // in paths
