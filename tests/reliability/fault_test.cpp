@@ -261,6 +261,74 @@ TEST(FilenameRenameFault, KeepsTheOldNameNamesItAndGoesOn) {
   EXPECT_EQ(Differences(expected, Snapshot(site.Root())), "");
 }
 
+// A batch of renames spread over three folders, some of them failing in each folder before
+// others are made, so that the renames made are no first part of the batch; killed at a rename
+// of the last folder, the others may be made or not in any number. Undo, after the roll-back
+// of a command cut short, gives back every name and every link that was changed.
+struct RenameHolesCase {
+  const char* name;
+  std::vector<std::string> args;  // "SITE" stands for the site's folder
+  bool killed;
+};
+
+void PrintTo(const RenameHolesCase& holes, std::ostream* out) { *out << holes.name; }
+
+class RenameHoles : public ::testing::TestWithParam<RenameHolesCase> {};
+
+TEST_P(RenameHoles, UndoGivesBackTheSiteByteForByte) {
+  const RenameHolesCase& holes = GetParam();
+  testing::TempDir dir;
+  const std::string site = dir / "site";
+  for (const char* folder : {"p", "q", "r"}) {
+    for (const char* page : {"a.htm", "b.htm", "c.htm", "d.htm"}) {
+      PutFile(site + "/" + folder + "/" + page,
+              std::string("<A HREF=\"b.htm\">b</A><A HREF=\"../q/c.htm\">c</A>") + folder +
+                  page);
+    }
+  }
+  const Tree before = Snapshot(site);
+  RunOptions options;
+  options.preload_faults = true;
+  options.environment = {{"TS2_FAULT_RENAME", site + "/p/B.HTM\n" + site + "/q/A.HTM\n" +
+                                                  site + "/r/C.HTM"},
+                         {"TS2_FAULT_LOG", dir / "faults.log"}};
+  if (holes.killed) {
+    options.environment.push_back({"TS2_FAULT_KILL_ON_RENAME", site + "/r/D.HTM"});
+  }
+  Args args;
+  for (const std::string& arg : holes.args) args.push_back(arg == "SITE" ? site : arg);
+  RunResult run = RunProgram(args, dir.path(), options);
+  ASSERT_EQ(run.signaled, holes.killed) << run.err;
+  const std::string faults = Bytes(dir / "faults.log");
+  EXPECT_NE(faults.find(holes.killed ? "kill " + site + "/r/D.HTM" : "rename " + site + "/p/B.HTM"),
+            std::string::npos)
+      << faults;
+  if (!holes.killed) {
+    EXPECT_EQ(run.status, 1) << run.err;
+    // Made, failed, made, in one folder of the batch.
+    for (const char* made : {"p/A.HTM", "p/b.htm", "p/C.HTM", "q/a.htm", "q/B.HTM"}) {
+      EXPECT_EQ(access((site + "/" + made).c_str(), F_OK), 0) << made;
+    }
+  }
+  RunResult next = RunProgram({"stats", site}, dir.path());
+  EXPECT_EQ(next.status, 0) << next.err;
+  RunResult undo = RunProgram({"undo", site}, dir.path());
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(Differences(before, Snapshot(site)), "");
+}
+
+const RenameHolesCase kRenameHoles[] = {
+    {"Finished", {"upper", "SITE"}, false},
+    {"FinishedWithLinks", {"upper", "SITE", "--fix-links"}, false},
+    {"Killed", {"upper", "SITE"}, true},
+    {"KilledWithLinks", {"upper", "SITE", "--fix-links"}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Batch, RenameHoles, ::testing::ValuesIn(kRenameHoles),
+                         [](const ::testing::TestParamInfo<RenameHolesCase>& param) {
+                           return param.param.name;
+                         });
+
 // A list page goes to the site's top folder; a full disk there must be named, and the pages
 // it lists are not touched.
 TEST(ListPageFault, DiskFullIsNamed) {
