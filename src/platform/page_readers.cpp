@@ -115,6 +115,19 @@ void PageReaders::Add(const std::string& folder, const std::vector<std::string>&
   work_.notify_all();
 }
 
+void PageReaders::FolderSettled() {
+  if (threads_.empty()) return;
+  {
+    std::unique_lock<std::mutex> lock(mu_, std::defer_lock);
+    LockSoon(lock);
+    if (!given_up_) return;
+    given_up_ = false;
+    unusable_in_a_row_ = 0;
+    if (readers_waiting_ == 0) return;
+  }
+  work_.notify_all();
+}
+
 PageReaders::PathBlock PageReaders::JoinPaths(const std::string& folder,
                                               const std::vector<std::string>& names,
                                               std::size_t end, const ReadsName& reads) {
@@ -373,7 +386,8 @@ void PageReaders::ReadPageAt(std::unique_lock<std::mutex>& lock, Claimed& claime
   const std::size_t held = readable ? std::max(page.bytes.capacity(), size) : 0;
   bytes_ahead_ += held - (readable && size > kSpareSize ? size : 0);
   // Pages changed just now, by an earlier job of the command say, come one after another: the
-  // walk then reads them all itself, sooner than it could take them from a reader.
+  // walk then reads them itself, sooner than it could take them from a reader, until it
+  // lists a folder that is settled (FolderSettled).
   unusable_in_a_row_ = page.usable ? 0 : unusable_in_a_row_ + 1;
   if (unusable_in_a_row_ >= kUnusableToGiveUp) given_up_ = true;
   Entry& entry = At(index);

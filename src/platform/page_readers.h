@@ -69,6 +69,10 @@ class PageReaders {
   // Reads names[0, end) of folder ahead (those that reads accepts), after everything asked
   // for so far.
   void Add(const std::string& folder, const std::vector<std::string>& names, std::size_t end);
+  // The walk listed a folder itself whose last change lies long enough back (LongSettled):
+  // readers that stopped after many pages changed just now go on, for such a folder's pages
+  // are most likely settled too. A site copied a moment ago has its newest pages together.
+  void FolderSettled();
   // Lists folder ahead, after everything asked for so far, and then reads the first files
   // that pages_of counts of it, in its listing's order.
   void ListAhead(const std::string& folder);

@@ -128,6 +128,7 @@ FolderListing ListingOf(const std::string& folder, ListMode mode, Ahead ahead,
   }
   FolderListing listing = ListFolder(folder, mode);
   if (readers != nullptr && listing.error.empty()) {
+    if (LongSettled(listing.signature)) readers->FolderSettled();
     readers->Add(folder, listing.files, PagesToRead(row, listing));
   }
   return listing;

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/direct_store.h"
@@ -174,6 +177,51 @@ TEST(PageReaders, LeaveAPageChangedJustNowToTheWalk) {
   EXPECT_FALSE(page->usable);
   ASSERT_TRUE(readers.Take(dir / "p01.htm"));
   EXPECT_FALSE(readers.TakeListing(dir.path()));
+}
+
+// Waits until looks reaches at least count, for a few seconds at most.
+bool LooksReach(const std::atomic<int>& looks, int count) {
+  for (int i = 0; i < 500 && looks.load() < count; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return looks.load() >= count;
+}
+
+TEST(PageReaders, StopAfterManyPagesChangedJustNowAndGoOnAtAFolderSettledSinceLong) {
+  testing::TempDir dir;
+  const std::vector<std::string> fresh = MakePages(dir / "fresh", 40);
+  const std::vector<std::string> after = MakePages(dir / "after", 10);
+  const std::vector<std::string> old = MakePages(dir / "old", 10);
+  std::atomic<bool> settled = false;
+  std::atomic<int> looks = 0;
+  PageReaders readers(2, ListMode::kPages, AllFiles, PageReaders::Limits{},
+                      [&](const FileSignature&) {
+                        ++looks;
+                        return settled.load();
+                      });
+  // A site whose pages an earlier job changed a moment ago: the readers stop.
+  readers.Add(dir / "fresh", fresh, fresh.size());
+  ASSERT_TRUE(LooksReach(looks, 32));
+  for (const std::string& name : fresh) ASSERT_TRUE(readers.Take(dir / "fresh/" + name));
+  settled = true;
+  const int looks_before = looks.load();
+  readers.Add(dir / "after", after, after.size());
+  EXPECT_FALSE(LooksReach(looks, looks_before + 1)) << "stopped readers look at nothing";
+  for (const std::string& name : after) {
+    std::optional<PageAhead> page = readers.Take(dir / "after/" + name);
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->usable) << name << " is left to the walk";
+  }
+  // The walk lists a folder settled since long: the pages after it are read ahead again.
+  readers.FolderSettled();
+  readers.Add(dir / "old", old, old.size());
+  ASSERT_TRUE(LooksReach(looks, looks_before + static_cast<int>(old.size())));
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    std::optional<PageAhead> page = readers.Take(dir / "old/" + old[i]);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->usable) << old[i];
+    EXPECT_EQ(page->bytes, PageText(static_cast<int>(i)));
+  }
 }
 
 // Reads the page through store with what readers read ahead of it on offer.
