@@ -106,14 +106,19 @@ void WalkFolder(Tool& tool, JobHost& host, const std::string& folder, Operation 
 
 namespace {
 
+// True when a listing of folder made ahead still holds: a name added, removed or renamed in the
+// folder since moves its times.
+bool StillHolds(const std::optional<FolderListing>& made, const std::string& folder) {
+  return made && SignatureOf(folder) == made->signature;
+}
+
 // Returns the folder's listing made ahead by readers or listers when it still holds, else lists
 // it now; the pages to read of a listing made now are asked for, or its subfolders listed ahead.
 FolderListing ListingOf(const std::string& folder, ListMode mode, Ahead ahead,
                         const OperationRow* row) {
   if (ahead.listers != nullptr) {
-    if (std::optional<FolderListing> made = ahead.listers->Take(folder)) {
-      // A name added, removed or renamed in the folder since moves its times.
-      if (SignatureOf(folder) == made->signature) return std::move(*made);
+    if (std::optional<FolderListing> made = ahead.listers->Take(folder); StillHolds(made, folder)) {
+      return std::move(*made);
     }
     FolderListing listing = ListFolder(folder, mode);
     if (listing.error.empty()) ahead.listers->Listed(folder, listing);
@@ -121,9 +126,9 @@ FolderListing ListingOf(const std::string& folder, ListMode mode, Ahead ahead,
   }
   PageReaders* readers = ahead.readers;
   if (readers != nullptr) {
-    if (std::optional<FolderListing> made = readers->TakeListing(folder)) {
-      // A name added, removed or renamed in the folder since moves its times.
-      if (SignatureOf(folder) == made->signature) return std::move(*made);
+    if (std::optional<FolderListing> made = readers->TakeListing(folder);
+        StillHolds(made, folder)) {
+      return std::move(*made);
     }
   }
   FolderListing listing = ListFolder(folder, mode);
