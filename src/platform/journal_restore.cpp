@@ -11,6 +11,7 @@
 #include "platform/descriptor.h"
 #include "platform/error_text.h"
 #include "platform/file_system.h"
+#include "platform/page_before.h"
 #include "platform/replace_file.h"
 #include "platform/write_checks.h"
 
@@ -136,11 +137,9 @@ std::string TakeBack(int journal_fd, const FileChange& change, std::string& byte
   for (const Record* record : change.records) {
     for (const KeptRun& run : record->runs) {
       if (run.at + run.length > first.original_length) return "the journal's copy is damaged";
-      if (std::string error = ReadAllInto(journal_fd, bytes.data() + run.at,
-                                          run.journal_offset, run.length, "the journal");
-          !error.empty()) {
-        return "cannot read the journal: " + error;
-      }
+    }
+    if (std::string error = ReadRunsInto(journal_fd, record->runs, bytes); !error.empty()) {
+      return "cannot read the journal: " + error;
     }
   }
   if (ContentHash(bytes) != first.original_hash) return std::string(kKeptStartChanged);

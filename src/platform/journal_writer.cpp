@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <span>
 
 #include "platform/beneath.h"
 #include "platform/content_hash.h"
@@ -137,8 +138,7 @@ std::string JournalWriter::JournalChange(const std::string& path, const struct s
   }
   PageBefore& before = known->second;
   std::string error;
-  const std::vector<KeptRun> runs =
-      ChangedRuns(before, original.text, original.end, head, tail, error);
+  std::vector<KeptRun> runs = ChangedRuns(before, original.text, original.end, head, tail, error);
   if (!error.empty()) return error + "; not rewritten";
   Record record;
   record.kind = again ? RecordKind::kPageAgain : RecordKind::kPageBlocks;
@@ -168,17 +168,22 @@ std::string JournalWriter::JournalChange(const std::string& path, const struct s
       bodies.push_back(b);
     }
     if (error = file_.Append(record.kind, fields, bodies); !error.empty()) {
-      if (!again && done == 0) before_.erase(known);
+      if (!again && done == 0) {
+        before_.erase(known);
+      } else {
+        // The records written hold these.
+        before.kept.Add(std::span(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(done)));
+      }
       return error + "; not rewritten";
     }
-    for (KeptRun run : record.runs) {
-      run.journal_offset = offset;
-      offset += run.length;
-      Keep(before, run);
+    for (std::size_t i = done; i < done + count; ++i) {
+      runs[i].journal_offset = offset;
+      offset += runs[i].length;
     }
     record.kind = RecordKind::kPageAgain;
     done += count;
   } while (done < runs.size());
+  before.kept.Add(runs);
   return {};
 }
 

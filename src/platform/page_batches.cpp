@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/descriptor.h"
@@ -287,8 +288,8 @@ std::string PageBatches::RestoreCutShort(int fd, const QueuedPage& page, std::st
   // changed kept blocks before them.
   std::size_t from = std::min(page.keep, original.size());
   if (!page.disk_as_before) {
-    for (const KeptRun& run : page.before.runs) {
-      from = std::min(from, static_cast<std::size_t>(run.at));
+    if (const std::optional<std::int64_t> first = page.before.kept.FirstAt()) {
+      from = std::min(from, static_cast<std::size_t>(*first));
     }
   }
   if (restore.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -16,6 +17,13 @@ bool SameParts(std::string_view a1, std::string_view a2, std::string_view b1, st
 // Returns how many first bytes a (a1 followed by a2) and b (b1 followed by b2) share.
 std::size_t SharedStart(std::string_view a1, std::string_view a2, std::string_view b1,
                         std::string_view b2);
+
+// Calls each(from, to) for each longest stretch of positions, from 0, at which a (a1 followed
+// by a2) and b (b1 followed by b2) hold different bytes, in order; the two wholes have the same
+// length. Stops once each returns false.
+void ForEachDifference(std::string_view a1, std::string_view a2, std::string_view b1,
+                       std::string_view b2,
+                       const std::function<bool(std::size_t, std::size_t)>& each);
 
 // Returns the parts of a (a1 followed by a2) from position from on.
 std::pair<std::string_view, std::string_view> PartsFrom(std::string_view a1, std::string_view a2,

@@ -154,8 +154,9 @@ TEST(JournalSize, ACommandWhoseJournalAlonePassesTheLimitKeepsItAndSaysSoOnce) {
   RunOptions options;
   options.environment = {{"TESSARINE2_JOURNAL_LIMIT", "4096"}};
 
+  // Every x becomes a y: the journal keeps the pages' bytes, not only a word.
   RunResult run =
-      RunProgram({"process", site, "--replace", "old", "--with", "new"}, dir.path(), options);
+      RunProgram({"process", site, "--replace", "x", "--with", "y"}, dir.path(), options);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string notice = "passes the journal limit of 4096 bytes";
   const std::size_t at = run.err.find(notice);
