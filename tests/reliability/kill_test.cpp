@@ -35,8 +35,15 @@ namespace {
 using Args = std::vector<std::string>;
 using Pages = std::map<std::string, std::string>;  // path below the site to bytes
 
-constexpr const char* kFind = "old";
-constexpr const char* kReplacement = "a much newer";
+// A replacement run forward over the site, and back.
+struct Replacement {
+  const char* find;
+  const char* with;
+};
+// Pages grow, and each is journaled from its first change on.
+constexpr Replacement kLonger{"old", "a much newer"};
+// Pages keep their length, and the journal keeps only the bytes of the words.
+constexpr Replacement kSameLength{"old", "NEW"};
 constexpr int kFolders = 7;          // top folders, each with as many subfolders
 constexpr int kPagesPerFolder = 45;  // in each of the 56 folders: 2,520 pages
 
@@ -98,9 +105,11 @@ Pages ReadPages(const std::string& root, const Pages& like) {
   return pages;
 }
 
-Args Replace(const std::string& site, bool forward) {
+Args Replace(const std::string& site, bool forward, const Replacement& replacement) {
+  const char* from = forward ? replacement.find : replacement.with;
+  const char* to = forward ? replacement.with : replacement.find;
   return {"-q", "--set", "CaseSens=1", "--set", "AllowWilds=0", "process", site, "--replace",
-          forward ? kFind : kReplacement, "--with", forward ? kReplacement : kFind};
+          from, "--with", to};
 }
 
 // The pages of a site as they were, as a run left alone makes them, and the names the site has.
@@ -191,8 +200,9 @@ bool KilledAfter(const Args& args, const std::string& cwd, const RunOptions& opt
   return false;
 }
 
-TEST(KillTest, EveryPageIsWholeAfterAKillAtAnyMoment) {
-  const long rounds = Setting("TS2_KILL_ROUNDS", kSanitized ? 8 : 20);
+// Kills replacement forward and back at random moments, each followed by the next command
+// (itself killed now and then), and checks the site after each.
+void KillRounds(const Replacement& replacement, long rounds) {
   const auto seed = static_cast<unsigned>(Setting("TS2_KILL_SEED", std::random_device{}()));
   std::cout << "kill test: " << rounds << " rounds, TS2_KILL_SEED=" << seed << "\n";
   std::mt19937 random(seed);
@@ -203,23 +213,25 @@ TEST(KillTest, EveryPageIsWholeAfterAKillAtAnyMoment) {
   const KillSite known = PrepareKillSite(
       dir.path(), site,
       [&](const std::string& root, bool forward) {
-        return RunProgram(Replace(root, forward), dir.path());
+        return RunProgram(Replace(root, forward, replacement), dir.path());
       },
       full_run);
-  ASSERT_FALSE(HasFailure());
+  ASSERT_FALSE(::testing::Test::HasFailure());
   std::uniform_int_distribution<long long> moment(
       0, std::chrono::duration_cast<std::chrono::microseconds>(full_run).count() * 11 / 10);
 
   long kills = 0;
   long recovery_kills = 0;
   long mixed_rounds = 0;
+  long undone = 0;
   for (long round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round) + ", TS2_KILL_SEED=" + std::to_string(seed));
-    if (KilledAfter(Replace(site, round % 2 == 0), dir.path(), {},
+    const Pages before_round = ReadPages(site, known.original);
+    if (KilledAfter(Replace(site, round % 2 == 0, replacement), dir.path(), {},
                     std::chrono::microseconds(moment(random)))) {
       ++kills;
     }
-    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(::testing::Test::HasFailure());
 
     // The next command finds what the killed one left and puts it right; now and then it is
     // killed too, while it does so, and the one after it must still find everything.
@@ -236,14 +248,33 @@ TEST(KillTest, EveryPageIsWholeAfterAKillAtAnyMoment) {
     ASSERT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(UnfinishedJournals(dir.path()), 0) << "the next command rolled nothing back";
     if (CheckWhole(site, known)) ++mixed_rounds;
-    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(::testing::Test::HasFailure());
+
+    // Now and then the round's command, whole or as the kill left it, is undone: what the
+    // journal kept of each page must give the site back as it was before the round.
+    if (random() % 2 == 0 && ReadPages(site, known.original) != before_round) {
+      RunResult undo = RunProgram({"-q", "undo", site}, dir.path());
+      ASSERT_EQ(undo.status, 0) << undo.err;
+      EXPECT_TRUE(ReadPages(site, known.original) == before_round)
+          << "undo did not give back the site as it was before the round";
+      ++undone;
+      ASSERT_FALSE(::testing::Test::HasFailure());
+    }
   }
   std::cout << "kill test: " << kills << " of " << rounds << " runs killed mid-way, "
             << recovery_kills << " recoveries killed too, " << mixed_rounds
-            << " rounds left the site half done, " << known.original.size()
-            << " pages checked after each round, none damaged\n";
-  RecordProperty("kills", static_cast<int>(kills));
-  RecordProperty("rounds", static_cast<int>(rounds));
+            << " rounds left the site half done, " << undone << " rounds undone, "
+            << known.original.size() << " pages checked after each round, none damaged\n";
+  ::testing::Test::RecordProperty("kills", static_cast<int>(kills));
+  ::testing::Test::RecordProperty("rounds", static_cast<int>(rounds));
+}
+
+TEST(KillTest, EveryPageIsWholeAfterAKillAtAnyMoment) {
+  KillRounds(kLonger, Setting("TS2_KILL_ROUNDS", kSanitized ? 8 : 20));
+}
+
+TEST(KillTest, EveryPageIsWholeAfterAKillInAReplaceOfTheSameLength) {
+  KillRounds(kSameLength, Setting("TS2_KILL_ROUNDS", kSanitized ? 4 : 10));
 }
 
 #if defined(TS2_WINDOW_DRIVER)
@@ -267,7 +298,8 @@ TEST(KillTest, EveryPageIsWholeAfterTheWindowProgramIsKilledDuringProcess) {
   next_start.environment = {{"QT_QPA_PLATFORM", "offscreen"},
                             {"TESSARINE2_QUIT_AFTER_SHOWN", "0"}};
   auto process = [](const std::string& root, bool forward) -> Args {
-    return {root + "/page1.htm", forward ? kFind : kReplacement, forward ? kReplacement : kFind};
+    return {root + "/page1.htm", forward ? kLonger.find : kLonger.with,
+            forward ? kLonger.with : kLonger.find};
   };
   std::chrono::steady_clock::duration full_run {};
   const KillSite known = PrepareKillSite(
