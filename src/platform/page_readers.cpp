@@ -374,9 +374,12 @@ void PageReaders::ReadPageAt(std::unique_lock<std::mutex>& lock, Claimed& claime
     // clear costs the walk only the check that it is still the page read.
     if (page.usable && survey_) {
       try {
-        page.clear = survey_(page.bytes);
+        page.clear = survey_(page.bytes, page.notes);
+        page.surveyed = true;
       } catch (const std::bad_alloc&) {
-        page.clear = false;  // the job looks through it itself
+        // The job looks through it itself.
+        page.clear = false;
+        page.notes = std::string();
       }
     }
   }

@@ -48,9 +48,10 @@ class PageReaders {
   // Whether a file or folder so signed is as old as a change of it must show (SignatureSettled).
   using Settled = std::function<bool(const FileSignature&)>;
   // Looks through a page's bytes read whole, on a reader's thread, for the job that takes
-  // them: true when they hold nothing that job acts on (PageAhead::clear). It must touch
+  // them: true when they hold nothing that job acts on (PageAhead::clear); what it puts in
+  // notes (empty at first) goes to the job with the bytes (PageAhead::notes). It must touch
   // nothing that the walk's thread changes.
-  using Survey = std::function<bool(std::string_view bytes)>;
+  using Survey = std::function<bool(std::string_view bytes, std::string& notes)>;
   // Whether the file of that name, among those to read, is read ahead at all: a walk whose
   // routine reads some of the files it is handed reads ahead only those.
   using ReadsName = std::function<bool(std::string_view name)>;

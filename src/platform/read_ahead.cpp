@@ -15,9 +15,11 @@ PageAhead ReadAhead::Withdraw() {
   PageAhead page = std::move(offered_);
   offered_ = PageAhead();
   taken_clear_ = false;
+  taken_surveyed_ = false;
   noted_ = false;
   page.usable = false;
   page.clear = false;
+  page.surveyed = false;
   return page;
 }
 
@@ -38,6 +40,7 @@ bool ReadAhead::StatOffered(const std::string& path, struct stat& st) {
 
 bool ReadAhead::TakeFor(const struct stat& st, std::string& out) {
   taken_clear_ = false;
+  taken_surveyed_ = false;
   const struct stat& seen = offered_.seen;
   if (!offered_.usable || seen.st_dev != st.st_dev || seen.st_ino != st.st_ino ||
       seen.st_size != st.st_size || !SameTime(seen.st_mtim, st.st_mtim) ||
@@ -48,6 +51,8 @@ bool ReadAhead::TakeFor(const struct stat& st, std::string& out) {
   offered_.bytes.clear();
   offered_.usable = false;
   taken_clear_ = offered_.clear;
+  taken_surveyed_ = offered_.surveyed;
+  if (taken_surveyed_) taken_notes_.swap(offered_.notes);
   return true;
 }
 

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace ts2 {
 
@@ -17,6 +19,9 @@ struct PageAhead {
   // The readers' survey of these very bytes (PageReaders::Survey) found nothing in them that
   // the job looks for.
   bool clear = false;
+  // The survey ran over these bytes, and notes holds what it noted of them for the job.
+  bool surveyed = false;
+  std::string notes;
 };
 
 // The one page read ahead for the read at hand, handed from the walk to the command's store.
@@ -31,6 +36,7 @@ class ReadAhead {
   void Offer(PageAhead page) {
     offered_ = std::move(page);
     taken_clear_ = false;
+    taken_surveyed_ = false;
     noted_ = false;
   }
   // The status of the page offered that the walk has just taken at its turn, right before the
@@ -52,10 +58,17 @@ class ReadAhead {
   // read whose store says its text is the page as on disk (PageRead::disk) then gave these
   // very bytes, which a job that surveyed them need not look through again.
   bool TakenClear() const { return taken_clear_; }
+  // True when the last TakeFor took the page offered and the readers had surveyed it; the
+  // survey's notes of these very bytes are then TakenNotes, under the same condition as
+  // TakenClear.
+  bool TakenSurveyed() const { return taken_surveyed_; }
+  std::string_view TakenNotes() const { return taken_notes_; }
 
  private:
   PageAhead offered_;
   bool taken_clear_ = false;
+  bool taken_surveyed_ = false;
+  std::string taken_notes_;
   bool noted_ = false;  // noted_status_ is the offered page's, taken at its turn
   struct stat noted_status_ {};
 };

@@ -243,7 +243,7 @@ std::int64_t CountMatches(std::string_view page, std::string_view find, std::int
 PageSurvey FindReplaceSurvey(const Tool& tool) {
   return [find = tool.job.FindTxt, other = tool.job.FindTxtOther,
           case_sens = tool.prefs.CaseSens,
-          allow_wilds = tool.prefs.AllowWilds](std::string_view bytes) {
+          allow_wilds = tool.prefs.AllowWilds](std::string_view bytes, std::string&) {
     // The very searches FindReplacePage makes of the text it reads: none of them finds a
     // match, so it would count, tally and change nothing.
     const std::string_view text = WithoutTrailingBreaks(bytes);

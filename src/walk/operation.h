@@ -40,8 +40,9 @@ using PerFileRoutine = void (*)(Tool& tool, JobHost& host, const std::string& pa
 
 // What the readers look for in each page they read ahead of a walk, on their own threads:
 // true when the bytes hold nothing the routine acts on, which the routine may then take from
-// ReadAhead::TakenClear instead of looking again.
-using PageSurvey = std::function<bool(std::string_view bytes)>;
+// ReadAhead::TakenClear instead of looking again; and what it notes of them for the routine
+// (ReadAhead::TakenNotes), which the routine then need not find again.
+using PageSurvey = std::function<bool(std::string_view bytes, std::string& notes)>;
 // Makes a walk's survey out of the command's state as the walk begins. What it captures it
 // copies: the survey runs beside the walk.
 using SurveyMaker = PageSurvey (*)(const Tool& tool);

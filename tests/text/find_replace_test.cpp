@@ -102,6 +102,12 @@ TEST_P(FindReplaceTest, CountsTheMatchesItReplaces) {
   EXPECT_EQ(CountMatches(c.page, find, c.case_sens, c.allow_wilds), matches);
 }
 
+// What the readers' survey says of bytes: clear or not.
+bool Clear(const PageSurvey& survey, std::string_view bytes) {
+  std::string notes;
+  return survey(bytes, notes);
+}
+
 // The readers' survey of a page, its bytes ending in line breaks as pages do, finds it clear
 // exactly when the job would find no match in its text.
 TEST_P(FindReplaceTest, SurveyFindsThePageClearExactlyWhenItHoldsNoMatch) {
@@ -113,8 +119,8 @@ TEST_P(FindReplaceTest, SurveyFindsThePageClearExactlyWhenItHoldsNoMatch) {
   const PageSurvey survey = FindReplaceSurvey(tool);
   const std::string text(WithoutTrailingBreaks(c.page));
   const bool clear = CountMatches(text, tool.job.FindTxt, c.case_sens, c.allow_wilds) == 0;
-  EXPECT_EQ(survey(text + "\r\n"), clear);
-  EXPECT_EQ(survey(text), clear);
+  EXPECT_EQ(Clear(survey, text + "\r\n"), clear);
+  EXPECT_EQ(Clear(survey, text), clear);
 }
 
 INSTANTIATE_TEST_SUITE_P(Literal, FindReplaceTest, ::testing::ValuesIn(kLiteralCases),
@@ -183,8 +189,8 @@ TEST(FindReplace, SurveyLooksAtThePageWithoutItsLastLineBreaks) {
   Tool tool;
   tool.job.FindTxt = "x";
   const PageSurvey survey = FindReplaceSurvey(tool);
-  EXPECT_TRUE(survey("abc x\r\n\r\n"));
-  EXPECT_FALSE(survey("abc xy\r\n"));
+  EXPECT_TRUE(Clear(survey, "abc x\r\n\r\n"));
+  EXPECT_FALSE(Clear(survey, "abc xy\r\n"));
 }
 
 // A page that holds the find text only as the other encoding writes it is counted for the
@@ -194,9 +200,9 @@ TEST(FindReplace, SurveyLooksForTheFindTextInTheOtherEncodingToo) {
   tool.job.FindTxt = "caf\xC3\xA9";
   tool.job.FindTxtOther = "caf\xE9";
   const PageSurvey survey = FindReplaceSurvey(tool);
-  EXPECT_FALSE(survey("un caf\xE9 noir\n"));
-  EXPECT_FALSE(survey("un caf\xC3\xA9 noir\n"));
-  EXPECT_TRUE(survey("un the noir\n"));
+  EXPECT_FALSE(Clear(survey, "un caf\xE9 noir\n"));
+  EXPECT_FALSE(Clear(survey, "un caf\xC3\xA9 noir\n"));
+  EXPECT_TRUE(Clear(survey, "un the noir\n"));
 }
 
 TEST(FindReplace, KeepsNulAndHighBytesOfThePage) {
