@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "links/link_name_edit.h"
+#include "links/link_scan_notes.h"
 #include "links/page_links.h"
 #include "platform/content_hash.h"
 #include "platform/page_names.h"
@@ -68,10 +69,18 @@ void LinkRenames::NotePage(Tool& tool, JobHost& host, std::uint32_t file) {
   const std::string path = files_in_order_[file];
   std::string& text = tool.job.PageBuffer;
   std::string ending;
-  if (!files_ || !ReadPage(tool, host, path, text, &ending)) return;
-  ScanOptions options;
-  options.lines = false;
-  ScanPage(text, options, scan_);
+  if (!files_) return;
+  const std::optional<PageRead> read = ReadPage(tool, host, path, text, &ending);
+  if (!read) return;
+  // The readers scanned these very bytes ahead when the store read them from disk.
+  std::optional<std::uint64_t> hash;
+  if (read->disk && tool.job.PageReads.TakenSurveyed()) {
+    TakeLinkNotes(tool.job.PageReads.TakenNotes(), scan_, hash.emplace());
+  } else {
+    ScanOptions options;
+    options.lines = false;
+    ScanPage(text, options, scan_);
+  }
   if (scan_.links.empty()) return;
   const std::string page_path = path.size() > root_.size() ? path.substr(root_.size() + 1) : "";
   const LinkBase own_base = PageBase(page_path);
@@ -122,7 +131,7 @@ void LinkRenames::NotePage(Tool& tool, JobHost& host, std::uint32_t file) {
   PageFix page;
   page.file = file;
   page.links = links_.Append(page_links_);
-  page.hash = ContentHash(text);
+  page.hash = hash ? *hash : ContentHash(text);
   page.length = text.size();
   page.ending = std::move(ending);
   pages_.push_back(std::move(page));
@@ -320,6 +329,13 @@ LinkUse LinkRenames::Fix(Tool& tool, JobHost& host, const std::vector<bool>& ren
   ReportStoreProblems(tool, host);
   fixed.names = std::count(named.begin(), named.end(), true);
   return fixed;
+}
+
+PageSurvey LinkNamesSurvey(const Tool&) {
+  return [](std::string_view bytes, std::string& notes) {
+    NoteLinks(WithoutTrailingBreaks(bytes), notes);
+    return false;
+  };
 }
 
 void NoteLinkNames(Tool& tool, JobHost& host, const std::string& path) {

@@ -15,6 +15,7 @@
 #include "links/site_files.h"
 #include "platform/file_system.h"
 #include "walk/job_host.h"
+#include "walk/operation.h"
 #include "walk/path_list.h"
 #include "walk/tool.h"
 
@@ -114,5 +115,9 @@ class LinkRenames {
 
 // The per-file routine of code 15: notes the file into tool.job.LinkNames.
 void NoteLinkNames(Tool& tool, JobHost& host, const std::string& path);
+
+// The readers' scan of each page ahead of that walk, which NoteLinkNames takes instead of its
+// own.
+PageSurvey LinkNamesSurvey(const Tool& tool);
 
 }  // namespace ts2

@@ -69,8 +69,8 @@ constexpr OperationRow kRows[] = {
     // The link walks read only the markup pages among the files they are handed.
     {kLinkCheck, CheckPageLinks, "Tessarine 2: Checking Links", "", kReads, false, false, nullptr,
      kMarkup},
-    {kLinkNames, NoteLinkNames, "Tessarine 2: Reading Links", "", kReads, false, false, nullptr,
-     kMarkup},
+    {kLinkNames, NoteLinkNames, "Tessarine 2: Reading Links", "", kReads, false, false,
+     LinkNamesSurvey, kMarkup},
     {kNewestDate, NoteNewestDate, "", "", false, false, false},
 };
 constexpr OperationTable kOperations{kRows};
