@@ -217,7 +217,10 @@ LinkUse LinkRenames::Fix(Tool& tool, JobHost& host, const std::vector<bool>& ren
   tool.job.FileTotal = broken.pages;
   tool.job.FileCount = 0;
   // The pages whose links name a file renamed: each is read again, by the readers ahead of
-  // its turn where they can (a page renamed within the last second is read at its turn).
+  // its turn. The renames just made changed the pages' status, so readers that waited for a
+  // page's last change to lie a second back would leave nearly all of them to this thread;
+  // a page read ahead is taken only if it holds what the first walk read, and its status
+  // then covers any change made after it (SignatureSettled).
   std::vector<bool> to_fix(pages_.size());
   for (std::size_t i = 0; i < pages_.size(); ++i) {
     links_.Unpack(pages_[i].links, links);
@@ -230,7 +233,7 @@ LinkUse LinkRenames::Fix(Tool& tool, JobHost& host, const std::vector<bool>& ren
   }
   PageReaders readers(ReaderCount(), ListMode::kPages,
                       [](const FolderListing&) { return std::size_t{0}; },
-                      PageReaders::Limits{});
+                      PageReaders::Limits{}, SignatureSettled);
   // The pages asked for ahead, a folder's at a time, a few hundred pages before the one at
   // hand.
   constexpr std::size_t kAskedAhead = 512;

@@ -47,6 +47,39 @@ TEST(AnotherProgram, AppendingToAPageBetweenItsReadAndItsWriteKeepsItsEditAndNam
   EXPECT_EQ(Bytes(site + "/a.htm"), page + kEdit) << undo.err;
 }
 
+// A page edited by another program after a rename's first walk read its links, before the
+// links are rewritten (the edit comes as the rewrite opens the first page it fixes): its links
+// are left, the edit kept, and the page named; the other pages are fixed. With readers that
+// read the pages ahead and without.
+TEST(AnotherProgram, APageEditedBeforeItsLinksAreRewrittenKeepsItsEditAndItsLinks) {
+  for (const char* readers : {"0", "4"}) {
+    SCOPED_TRACE(std::string("readers ") + readers);
+    testing::TempDir dir;
+    const std::string site = dir / "site";
+    PutFile(site + "/a.htm", "<A HREF=\"x.gif\">a</A>\r\n");
+    PutFile(site + "/m.htm", "<A HREF=\"x.gif\">m</A>\r\n");
+    PutFile(site + "/z.htm", "<A HREF=\"x.gif\">z</A>\r\n");
+    PutFile(site + "/x.gif", "GIF89a");
+    RunOptions options;
+    options.preload_faults = true;
+    // The first walk opens a.htm by that name; only the rewrite opens A.HTM.
+    options.environment = {{"TS2_FAULT_APPEND_ON_OPEN", site + "/A.HTM\t" + site + "/Z.HTM"},
+                           {"TS2_FAULT_LOG", dir / "faults.log"},
+                           {"TESSARINE2_READERS", readers}};
+    RunResult run = RunProgram({"upper", site, "--fix-links"}, dir.path(), options);
+    ASSERT_NE(Bytes(dir / "faults.log").find("append " + site + "/Z.HTM"), std::string::npos)
+        << Bytes(dir / "faults.log") << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(site + "/Z.HTM: changed since its links were read; its links are "
+                                  "left as they were"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Bytes(site + "/Z.HTM"), std::string("<A HREF=\"x.gif\">z</A>\r\n") + kEdit);
+    EXPECT_EQ(Bytes(site + "/A.HTM"), "<A HREF=\"X.GIF\">a</A>\r\n");
+    EXPECT_EQ(Bytes(site + "/M.HTM"), "<A HREF=\"X.GIF\">m</A>\r\n");
+  }
+}
+
 // A folder of the site renamed away and replaced by a link to a folder outside it while the
 // command runs: nothing outside the site is written, and the pages it would have been are named.
 TEST(AnotherProgram, AFolderSwappedForALinkOutsideMidCommandLeadsNoWriteOutOfTheSite) {
