@@ -37,8 +37,8 @@ enum class RecordKind : char {
   kPageBlocks = 'B',
   // the page of an earlier kPageBlocks record, about to change again in the same command:
   // path, length and hash, mode and time of the page before this change, new length and hash,
-  // the runs of the blocks this change alters that no earlier record of the page holds, then
-  // the bytes those blocks had before the command. A change whose runs do not fit one record
+  // the runs of bytes this change alters that no earlier record of the page holds, then the
+  // bytes those runs had before the command. A change whose runs do not fit one record
   // goes on in another with the same fields
   kPageAgain = 'A',
   // an existing list page about to be emptied: path, length, hash, mode, time, then its bytes
@@ -79,16 +79,16 @@ std::string RecordFrame(RecordKind kind, std::int64_t length);
 // Returns the end record that repeats token (none in journals of old, token 0).
 std::string EndRecord(std::int64_t token);
 
-// Bytes of a page from before the command, whole blocks of kJournalBlock bytes (the last one
-// may end with the page): where they lie in the page, how many, and where they sit in the
-// journal.
+// Bytes of a page from before the command, a stretch that a change alters (journals of old
+// hold whole blocks of kJournalBlock bytes): where they lie in the page, how many, and where
+// they sit in the journal.
 struct KeptRun {
   std::int64_t at = 0;
   std::int64_t length = 0;
   std::int64_t journal_offset = 0;  // read back only
 };
 
-// The blocks in which a page's record compares what it keeps.
+// The blocks in which a page's record looks for what it keeps (page_before).
 inline constexpr std::int64_t kJournalBlock = 4096;
 // The most runs one record holds: its fields stay small enough to be read in one go.
 inline constexpr std::size_t kMaxRunsPerRecord = 256;

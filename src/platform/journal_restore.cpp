@@ -128,7 +128,7 @@ std::string TakeBackWhole(int journal_fd, const Record& record, std::string& byt
 }
 
 // Takes bytes, which hold one of the states change gave the file, back to the bytes it had
-// before the change, in the same buffer: the blocks that its records hold come from the
+// before the change, in the same buffer: the runs that its records hold come from the
 // journal, every other byte stays.
 std::string TakeBack(int journal_fd, const FileChange& change, std::string& bytes) {
   const Record& first = change.First();

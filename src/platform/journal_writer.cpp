@@ -125,7 +125,7 @@ std::string JournalWriter::JournalChange(const std::string& path, const struct s
   keep = SharedStart(original.text, original.end, head, tail) / kJournalBlock * kJournalBlock;
   const FileId id = IdOfStat(st);
   if (const QueuedPage* queued = batches_.Queued(id)) keep = std::min(keep, queued->keep);
-  // A page is journaled once a command: a later change keeps only the blocks from before the
+  // A page is journaled once a command: a later change keeps only the bytes from before the
   // command that no earlier change altered. A page under another name starts anew.
   auto known = before_.find(id);
   again = known != before_.end() && known->second.path == path;

@@ -145,7 +145,7 @@ class JournalWriter final : public JournaledStore {
   std::string FindOriginal(const std::string& path, const struct stat& st,
                            const TextAsRead* as_read, Original& original);
   // Journals the change of the page at path (lstat st) from original to head + tail, dated
-  // old_time before: the blocks it alters that the command had not altered yet. Returns an
+  // old_time before: the bytes it alters that the command had not altered yet. Returns an
   // empty text on success; keep tells where the write may start, again whether the command
   // had journaled the page before.
   std::string JournalChange(const std::string& path, const struct stat& st,

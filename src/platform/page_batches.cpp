@@ -285,7 +285,7 @@ std::string PageBatches::RestoreCutShort(int fd, const QueuedPage& page, std::st
   original.append(tail);
   std::string restore = TakeBackToBefore(journal_.Fd(), page.before, original);
   // The bytes the write kept were never written; an earlier write of the command may have
-  // changed kept blocks before them.
+  // changed kept bytes before them.
   std::size_t from = std::min(page.keep, original.size());
   if (!page.disk_as_before) {
     if (const std::optional<std::int64_t> first = page.before.kept.FirstAt()) {

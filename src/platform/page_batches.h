@@ -110,7 +110,7 @@ class PageBatches {
   void WriteThroughTemporary(const QueuedPage& page, std::string_view head,
                              std::string_view tail, WriteResults& results) const;
   // Gives a page whose write was cut short (a full disk) its bytes from before the command
-  // back, rebuilt from its new text and the blocks the journal keeps. Returns an empty text on
+  // back, rebuilt from its new text and the bytes the journal keeps. Returns an empty text on
   // success, else what failed.
   std::string RestoreCutShort(int fd, const QueuedPage& page, std::string_view head,
                               std::string_view tail) const;
