@@ -152,11 +152,19 @@ std::string ReadRunsInto(int journal_fd, const std::vector<KeptRun>& runs, std::
       span += runs[end].length;
       ++end;
     }
-    read.resize(static_cast<std::size_t>(span));
+    // A run read alone goes straight to its place: a page kept whole is one run of its size,
+    // which a buffer of its own would hold a second time.
+    const bool alone = end == first + 1;
+    if (!alone) read.resize(static_cast<std::size_t>(span));
+    char* const into = alone ? bytes.data() + runs[first].at : read.data();
     if (std::string error =
-            ReadAllInto(journal_fd, read.data(), runs[first].journal_offset, span, "the journal");
+            ReadAllInto(journal_fd, into, runs[first].journal_offset, span, "the journal");
         !error.empty()) {
       return error;
+    }
+    if (alone) {
+      first = end;
+      continue;
     }
     std::size_t taken = 0;
     for (std::size_t i = first; i < end; ++i) {
